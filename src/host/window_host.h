@@ -1,0 +1,98 @@
+// The window host: the process's one event loop, its menu bar and its main window with the web view.
+// Everything here is called on the main thread unless a comment says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "host/event_loop.h"
+#include "host/menu.h"
+#include "host/web_view.h"
+#include "host/window_options.h"
+
+namespace halvex::host {
+
+enum class PageLoad { Started, Finished };
+
+// A native drag over the web view. Positions are in logical pixels from the web view's top-left corner.
+struct DragDropEvent {
+  enum class Kind { Enter, Over, Drop, Leave };
+  Kind kind = Kind::Enter;
+  std::vector<std::string> paths;  // Enter and Drop only: the dragged files
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+};
+
+// Callbacks from the window to the application; every one may be left empty. All run on the main thread.
+struct WindowHooks {
+  // Every navigation of the main frame and of sub-frames; false refuses it. Empty allows everything.
+  std::function<bool(const std::string& url)> navigation;
+  // "Started" when a navigation of the main frame commits, "Finished" when it has loaded.
+  std::function<void(PageLoad, const std::string& url)> pageLoad;
+  // Native drags (only when the window's dragDropEnabled is true).
+  std::function<void(const DragDropEvent&)> dragDrop;
+  // The user asked to close the window (close button, Close Window). True holds the window open; the
+  // application then decides, and calls Window::close() to go ahead.
+  std::function<bool()> closeRequested;
+  // The window has been destroyed; the event loop ends with status 0 right after.
+  std::function<void()> destroyed;
+};
+
+struct MainWindowSpec {
+  WindowOptions window;
+  std::string url;                               // the address the web view loads first
+  std::vector<InitScript> scripts;               // after the "ipc" shim, in this order
+  std::map<std::string, SchemeHandler> schemes;  // one handler per custom URI scheme ("ipc")
+  MessageHandler ipcMessages;                    // the "ipc" script message handler; empty installs none
+  WindowHooks hooks;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  virtual WebView& webView() = 0;
+  // Closes and destroys the window without asking the page again; with no window left the loop ends, 0.
+  virtual void close() = 0;
+};
+
+struct AppIdentity {
+  std::string id;       // "com.halvexre.desktop": also names the data directory under the user's data dir
+  std::string name;     // "Halvex"
+  std::string version;  // "1.4.0"
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Any thread: post work to the main thread, or end the loop.
+  virtual EventLoop& loop() = 0;
+
+  // Installs the menu bar; call before run(). Its actions act on the main window.
+  virtual Result<void> installMenu(const MenuBar& menu) = 0;
+
+  // Runs the event loop on the calling thread, which must be the process's main thread (else returns 1 at
+  // once with a message on standard error). `onReady` runs once when the loop is ready; windows are created
+  // from there. Returns the exit status when the loop ends: 0 after Quit or when the last window closed.
+  virtual int run(std::function<void()> onReady) = 0;
+
+  // Creates the main window and starts loading spec.url. Call from onReady (or later), once. Fails when a
+  // URI scheme cannot be registered or the trusted certificate given at build time cannot be read. The
+  // host owns the window; the reference stays valid until the window is destroyed.
+  virtual Result<Window*> createMainWindow(MainWindowSpec spec) = 0;
+
+  // The main window, or nullptr before creation and after it was destroyed.
+  virtual Window* mainWindow() = 0;
+};
+
+// The platform's host, chosen by the build (GTK + WebKitGTK on Linux). Creating it touches no display;
+// run() does.
+std::unique_ptr<Host> createHost(const AppIdentity& identity);
+
+}  // namespace halvex::host
