@@ -1,0 +1,12 @@
+#include "host/crash_guard.h"
+
+namespace halvex::host {
+
+bool CrashGuard::shouldReload(Clock::time_point now) {
+  while (!reloads_.empty() && now - reloads_.front() >= window_) reloads_.pop_front();
+  if (reloads_.size() >= maxReloads_) return false;
+  reloads_.push_back(now);
+  return true;
+}
+
+}  // namespace halvex::host

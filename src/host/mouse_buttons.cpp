@@ -1,0 +1,59 @@
+#include "host/mouse_buttons.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvex::host {
+
+namespace {
+
+// Coordinates are whole numbers in 0 … 2^32-1, so an odd value from the toolkit never yields NaN or a
+// negative position in the page.
+std::string coordinate(double value) {
+  if (!std::isfinite(value) || value < 0) return "0";
+  double clamped = std::min(std::floor(value), 4294967295.0);
+  return std::to_string(static_cast<std::uint64_t>(clamped));
+}
+
+const char* flag(bool value) {
+  return value ? "true" : "false";
+}
+
+}  // namespace
+
+std::optional<int> domButtonForPointerButton(unsigned pointerButton) {
+  if (pointerButton == 8) return 3;
+  if (pointerButton == 9) return 4;
+  return std::nullopt;
+}
+
+std::string extraButtonScript(const ExtraButtonEvent& event) {
+  std::string x = coordinate(event.x);
+  std::string y = coordinate(event.y);
+  std::string type = event.down ? "mousedown" : "mouseup";
+  std::string button = std::to_string(event.button);
+  std::string script;
+  script += "(() => {";
+  script += "const x = " + x + ", y = " + y + ";";
+  script += "const target = document.elementFromPoint(x, y) || document.documentElement;";
+  script += "const event = new MouseEvent('" + type + "', {view: window, bubbles: true, cancelable: true, ";
+  script += "composed: true, button: " + button + ", buttons: " + std::to_string(event.buttons) + ", ";
+  script += "detail: " + std::to_string(event.detail) + ", clientX: x, clientY: y, ";
+  script += "screenX: x + window.screenX, screenY: y + window.screenY, ";
+  script += std::string("ctrlKey: ") + flag(event.ctrlKey) + ", metaKey: " + flag(event.metaKey) +
+            ", shiftKey: " + flag(event.shiftKey) + ", altKey: " + flag(event.altKey) + "});";
+  // MouseEvent derives these from the client position and the scroll offset; the event reports the
+  // position inside the web view in every field.
+  script += "for (const key of ['x', 'y', 'layerX', 'layerY', 'pageX', 'pageY']) ";
+  script += "Object.defineProperty(event, key, {value: key.endsWith('X') || key === 'x' ? x : y});";
+  script += "event.cancelBubble = false;";
+  script += "const notCancelled = target.dispatchEvent(event);";
+  if (!event.down) {
+    script += "if (notCancelled) window.history.";
+    script += event.button == 3 ? "back();" : "forward();";
+  }
+  script += "})();";
+  return script;
+}
+
+}  // namespace halvex::host
