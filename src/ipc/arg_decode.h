@@ -1,0 +1,141 @@
+// Decoding command arguments from JSON, with decoder messages in one familiar form:
+// "invalid type: integer `5`, expected a string".
+//
+// `decodeJson<T>` covers the shapes commands take: strings, booleans, integers (range-checked), doubles,
+// any JSON, optionals (null -> empty), vectors and string-keyed maps of those. Services decode their own
+// records with a decoder of their own (`Result<T>(const Json&)`) passed to Request::arg.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "base/result.h"
+
+namespace halvex::ipc {
+
+// "integer `5`", "string \"x\"", "boolean `true`", "null", "a sequence", "a map", "floating point `1.5`".
+std::string describeJson(const nlohmann::json& value);
+// "invalid type: {describeJson(value)}, expected {expected}".
+Error invalidType(const nlohmann::json& value, std::string_view expected);
+
+template <class T>
+struct JsonDecoder;
+
+template <class T>
+Result<T> decodeJson(const nlohmann::json& value) {
+  return JsonDecoder<T>::decode(value);
+}
+
+template <>
+struct JsonDecoder<nlohmann::json> {
+  static Result<nlohmann::json> decode(const nlohmann::json& value) { return value; }
+};
+
+template <>
+struct JsonDecoder<std::string> {
+  static Result<std::string> decode(const nlohmann::json& value) {
+    if (!value.is_string()) return invalidType(value, "a string");
+    return value.get<std::string>();
+  }
+};
+
+template <>
+struct JsonDecoder<bool> {
+  static Result<bool> decode(const nlohmann::json& value) {
+    if (!value.is_boolean()) return invalidType(value, "a boolean");
+    return value.get<bool>();
+  }
+};
+
+template <>
+struct JsonDecoder<double> {
+  static Result<double> decode(const nlohmann::json& value) {
+    if (!value.is_number()) return invalidType(value, "f64");
+    return value.get<double>();
+  }
+};
+
+// Integers: whole JSON numbers in the type's range; "u32", "i64" ... name the expected type.
+Error integerOutOfRange(const nlohmann::json& value, std::string_view typeName);
+template <class T>
+constexpr std::string_view integerTypeName() {
+  if constexpr (std::is_signed_v<T>) {
+    return sizeof(T) == 1 ? "i8" : sizeof(T) == 2 ? "i16" : sizeof(T) == 4 ? "i32" : "i64";
+  } else {
+    return sizeof(T) == 1 ? "u8" : sizeof(T) == 2 ? "u16" : sizeof(T) == 4 ? "u32" : "u64";
+  }
+}
+
+template <class T>
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct JsonDecoder<T> {
+  static Result<T> decode(const nlohmann::json& value) {
+    constexpr std::string_view name = integerTypeName<T>();
+    if (value.is_number_unsigned()) {
+      auto v = value.get<std::uint64_t>();
+      if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+        return integerOutOfRange(value, name);
+      return static_cast<T>(v);
+    }
+    if (value.is_number_integer()) {
+      auto v = value.get<std::int64_t>();
+      if constexpr (std::is_unsigned_v<T>) {
+        if (v < 0) return integerOutOfRange(value, name);
+        if (static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max())
+          return integerOutOfRange(value, name);
+      } else {
+        if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
+          return integerOutOfRange(value, name);
+        }
+      }
+      return static_cast<T>(v);
+    }
+    return invalidType(value, name);
+  }
+};
+
+template <class T>
+struct JsonDecoder<std::optional<T>> {
+  static Result<std::optional<T>> decode(const nlohmann::json& value) {
+    if (value.is_null()) return std::optional<T>();
+    Result<T> inner = decodeJson<T>(value);
+    if (!inner) return inner.error();
+    return std::optional<T>(std::move(*inner));
+  }
+};
+
+template <class T>
+struct JsonDecoder<std::vector<T>> {
+  static Result<std::vector<T>> decode(const nlohmann::json& value) {
+    if (!value.is_array()) return invalidType(value, "a sequence");
+    std::vector<T> out;
+    out.reserve(value.size());
+    for (const auto& item : value) {
+      Result<T> decoded = decodeJson<T>(item);
+      if (!decoded) return decoded.error();
+      out.push_back(std::move(*decoded));
+    }
+    return out;
+  }
+};
+
+template <class T>
+struct JsonDecoder<std::map<std::string, T>> {
+  static Result<std::map<std::string, T>> decode(const nlohmann::json& value) {
+    if (!value.is_object()) return invalidType(value, "a map");
+    std::map<std::string, T> out;
+    for (const auto& [key, item] : value.items()) {
+      Result<T> decoded = decodeJson<T>(item);
+      if (!decoded) return decoded.error();
+      out.emplace(key, std::move(*decoded));
+    }
+    return out;
+  }
+};
+
+}  // namespace halvex::ipc

@@ -1,0 +1,76 @@
+// Channels: a stream of messages from a command back to the page, and the table of payloads too large to
+// evaluate inline, which the page fetches with "plugin:__BRIDGE_CHANNEL__|fetch".
+//
+// Threads: a Channel may be used from any thread; its scripts reach the web view on the main thread. Each
+// message takes the channel's next index atomically, so concurrent senders get distinct indices and the
+// page puts them back in order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "base/result.h"
+#include "ipc/command.h"
+
+namespace halvex::ipc {
+
+inline constexpr std::string_view kChannelFetchCommand = "plugin:__BRIDGE_CHANNEL__|fetch";
+inline constexpr std::string_view kChannelService = "__BRIDGE_CHANNEL__";
+inline constexpr std::string_view kChannelIdHeader = "Bridge-Channel-Id";
+// JSON messages shorter than this are evaluated inline; raw messages below the second threshold.
+inline constexpr std::size_t kInlineJsonLimit = 8192;
+inline constexpr std::size_t kInlineBytesLimit = 1024;
+
+// Payloads parked until the page fetches them, keyed by a process-wide data id. Thread-safe.
+class ParkedPayloads {
+ public:
+  using Payload = std::variant<Json, Bytes>;
+
+  // Parks `payload` under the next data id and returns that id.
+  std::uint32_t park(Payload payload);
+  // Removes and returns the payload of `id`; nullopt when nothing is parked under it.
+  std::optional<Payload> take(std::uint32_t id);
+
+ private:
+  std::atomic<std::uint32_t> nextId_{0};
+  std::mutex mutex_;
+  std::map<std::uint32_t, Payload> payloads_;
+};
+
+class Channel {
+ public:
+  // Parses "__CHANNEL__:{decimal u32}"; any other text gives "invalid channel value `{value}`, expected a
+  // string in the `__CHANNEL__:ID` format". `webview` and `parked` may be null (then sending does nothing).
+  static Result<Channel> parse(std::string_view value, std::shared_ptr<WebViewPort> webview,
+                               std::shared_ptr<ParkedPayloads> parked);
+
+  std::uint32_t id() const;
+  // Any thread. Sends the next message; large ones are parked and fetched by the page.
+  void send(const Json& message) const;
+  void sendBytes(Bytes message) const;
+  // Any thread. Tells the page that the channel has ended after the messages sent so far.
+  void end() const;
+
+  // The script that delivers message `index` of channel `id`, parking large payloads in `parked`.
+  static std::string messageScript(std::uint32_t id, std::uint32_t index, ParkedPayloads::Payload payload,
+                                   ParkedPayloads& parked);
+
+ private:
+  struct State;
+  explicit Channel(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  void deliver(ParkedPayloads::Payload payload) const;
+  std::shared_ptr<State> state_;
+};
+
+// The channel service's table: "fetch", answering a parked payload unchanged, or "missing channel id
+// header" / "data not found".
+CommandTable channelCommands(std::shared_ptr<ParkedPayloads> parked);
+
+}  // namespace halvex::ipc

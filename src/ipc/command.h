@@ -1,0 +1,164 @@
+// The command interface between the transport and the services.
+//
+// A page call arrives as a `Request` and is answered through its `Responder`. A service offers its
+// commands as a `CommandTable` (short command name -> `Handler`); the dispatcher looks the short name up
+// and answers "Command {command} not found" itself when the table has no such command.
+//
+// Threads: handlers are called on the main thread, after the invoke key and the access check passed.
+// A handler may answer at once, or move the request and the responder to another thread (the Asio pool)
+// and answer there. Every answer is handed to the main thread before it touches the web view.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "ipc/arg_decode.h"
+#include "ipc/http_headers.h"
+
+namespace halvex::policy {
+struct CommandGrant;
+}  // namespace halvex::policy
+
+namespace halvex::ipc {
+
+using Json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+// The grants the access check found for a permitted call, in policy order (read by scoped commands).
+using Grants = std::vector<policy::CommandGrant>;
+
+class Channel;
+class ParkedPayloads;
+class WebViewPort;
+
+// The body of a call: any JSON value, or raw bytes ("application/octet-stream").
+using Body = std::variant<Json, Bytes>;
+
+// One page call. A plain value: handlers receive it by value and may move it to another thread.
+struct Request {
+  // The full command name as the page sent it, for example "plugin:notification|notify".
+  std::string command;
+  // The command part ("notify"); the full name for an application command. Argument errors name it.
+  std::string shortCommand;
+  Body body = Json::object();
+  // All request headers: the HTTP headers on the custom scheme, `options.headers` on the message handler.
+  Headers headers;
+  // What the access check returned for this call (include the policy header to read them); null when
+  // the check returned none.
+  std::shared_ptr<const Grants> grants;
+  std::string webviewLabel;
+  std::string windowLabel;
+  // The calling web view (null in unit tests of services that never talk back to the page).
+  std::shared_ptr<WebViewPort> webview;
+  // The table of parked channel payloads (null in unit tests that use no channel).
+  std::shared_ptr<ParkedPayloads> parked;
+
+  // Argument access by key. The four failures, as the page receives them:
+  //   raw body:        "command {command} expected a value for key {key} but the IPC call used a bytes
+  //   payload" missing (req.):  "command {command} missing required key {key}" wrong shape:     "invalid args
+  //   `{key}` for command `{command}`: {decoder message}" bad channel:     "invalid channel value `{value}`,
+  //   expected a string in the `__CHANNEL__:ID` format"
+  // A body that is not a JSON object counts as having no keys.
+  template <class T>
+  Result<T> arg(std::string_view key) const {
+    return arg<T>(key, decodeJson<T>);
+  }
+  template <class T>
+  Result<std::optional<T>> optionalArg(std::string_view key) const {
+    return optionalArg<T>(key, decodeJson<T>);
+  }
+  // With a decoder of the service's own: Result<T> decode(const Json&).
+  template <class T, class Decoder>
+  Result<T> arg(std::string_view key, Decoder&& decode) const {
+    Result<const Json*> found = findArg(key, true);
+    if (!found) return found.error();
+    return withArgContext<T>(key, decode(**found));
+  }
+  template <class T, class Decoder>
+  Result<std::optional<T>> optionalArg(std::string_view key, Decoder&& decode) const {
+    Result<const Json*> found = findArg(key, false);
+    if (!found) return found.error();
+    if (*found == nullptr) return std::optional<T>();
+    Result<T> value = withArgContext<T>(key, decode(**found));
+    if (!value) return value.error();
+    return std::optional<T>(std::move(*value));
+  }
+  // A required channel argument ("__CHANNEL__:{id}"), bound to the calling web view.
+  Result<Channel> channel(std::string_view key) const;
+
+  // Any thread. Evaluates `script` in the calling web view on the main thread; no-op without a web view.
+  void evaluateScript(std::string script) const;
+
+ private:
+  // The value under `key`; nullptr when it is absent and `required` is false.
+  Result<const Json*> findArg(std::string_view key, bool required) const;
+  template <class T>
+  Result<T> withArgContext(std::string_view key, Result<T> decoded) const {
+    if (decoded) return decoded;
+    return invalidArg(key, decoded.error());
+  }
+  Error invalidArg(std::string_view key, const Error& decoderError) const;
+};
+
+// Exactly one of: a JSON result (its text), a raw-bytes result, an error value (its JSON text).
+struct Answer {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Json;
+  std::string json;  // Kind::Json and Kind::Error
+  Bytes bytes;       // Kind::Bytes
+
+  static Answer result(const Json& value);
+  static Answer resultBytes(Bytes bytes);
+  static Answer error(const Json& value);
+};
+
+// The answer path of one request. Copyable: all copies share one state, and only the first answer counts;
+// later ones are ignored. Any thread may answer. If every copy is destroyed without an answer, the page
+// receives the error "command {command} was dropped without an answer", so no call ever hangs.
+class Responder {
+ public:
+  // Called once with the answer, on the answering thread; the transport hands it to the main thread.
+  using Deliver = std::function<void(Answer)>;
+
+  Responder(std::string command, Deliver deliver);
+
+  void resolve(const Json& value) const { answer(Answer::result(value)); }
+  void resolveBytes(Bytes bytes) const { answer(Answer::resultBytes(std::move(bytes))); }
+  void reject(const Json& error) const { answer(Answer::error(error)); }
+  // Convenience for the usual error shape: the displayed text of an Error.
+  void reject(const Error& error) const { answer(Answer::error(error.message)); }
+  void answer(Answer answer) const;
+
+  bool answered() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// A service's commands, keyed by short command name.
+using Handler = std::function<void(Request request, Responder responder)>;
+
+class CommandTable {
+ public:
+  CommandTable() = default;
+  CommandTable(std::initializer_list<std::pair<const std::string, Handler>> commands);
+
+  void add(std::string command, Handler handler);
+  // The handler of `command`, or nullptr: no such command.
+  const Handler* find(std::string_view command) const;
+
+ private:
+  std::map<std::string, Handler, std::less<>> commands_;
+};
+
+}  // namespace halvex::ipc

@@ -1,0 +1,62 @@
+// The scripts injected into every page of a web view, and their assembly.
+//
+// All texts are built from src/ipc/scripts/*.js, embedded at build time. Nothing here touches a web view:
+// the host registers the returned list, in order, as document-start user scripts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvex::ipc {
+
+struct InitScript {
+  std::string source;
+  // Injected into the top frame only; iframes get none of the bridge's scripts.
+  bool mainFrameOnly = true;
+};
+
+// The message-handler shim (step 0): defines window.ipc.postMessage over the "ipc" message handler.
+std::string_view ipcShimScript();
+
+struct InvokeScriptOptions {
+  std::string invokeKey;
+  // "https" when the window asks for the HTTPS scheme for local content, else "http".
+  bool useHttpsScheme = false;
+};
+// The transport client (step 2). Built once per run, because it embeds the invoke key.
+std::string buildInvokeScript(const InvokeScriptOptions& options);
+
+// Page scripts of the application's services, for their registration records.
+std::string notificationPageScript();
+std::string_view openerPageScript();
+std::string_view dialogPageScript();
+// Page scripts of the built-in services, in their registration order: path, event, window, webview.
+std::vector<std::string> builtInServicePageScripts();
+// The zoom-shortcut script, for the web view's extra scripts when zoom hot keys are enabled.
+std::string_view zoomKeysScript();
+
+struct ScriptListInputs {
+  std::string windowLabel;
+  std::string webviewLabel;
+  // The result of buildInvokeScript for this run.
+  std::string invokeScript;
+  bool freezePrototype = false;
+  bool useHttpsScheme = false;
+  // Page scripts of the registered services in registration order (application services first, then
+  // builtInServicePageScripts()); each is wrapped in its own function scope here.
+  std::vector<std::string> servicePageScripts;
+  // The web view's own extra scripts, in configuration order (the zoom-keys script among them).
+  std::vector<InitScript> extraScripts;
+};
+
+// The ordered list for one web view: shim, presence, invoke, metadata, init, service scripts, extras.
+// The global programming interface bundles are not part of this list yet.
+std::vector<InitScript> buildInitScripts(const ScriptListInputs& inputs);
+
+// Slot filling: "__TEMPLATE_{name}__" takes JSON.parse('{json with \ and ' escaped}').
+std::string templateValue(std::string_view json);
+// Replaces every occurrence of `slot` in `text` by `value`.
+std::string replaceAll(std::string text, std::string_view slot, std::string_view value);
+
+}  // namespace halvex::ipc
