@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,11 @@
 #include "host/menu.h"
 #include "host/web_view.h"
 #include "host/window_options.h"
+#include "ipc/page_scripts.h"
+
+namespace halvex::ipc {
+class Bridge;
+}
 
 namespace halvex::host {
 
@@ -45,10 +49,13 @@ struct WindowHooks {
 
 struct MainWindowSpec {
   WindowOptions window;
-  std::string url;                               // the address the web view loads first
-  std::vector<InitScript> scripts;               // after the "ipc" shim, in this order
-  std::map<std::string, SchemeHandler> schemes;  // one handler per custom URI scheme ("ipc")
-  MessageHandler ipcMessages;                    // the "ipc" script message handler; empty installs none
+  std::string url;  // the address the web view loads first
+  // Added at document start in this order, after the "ipc" shim. A copy of the shim in the list (the
+  // bridge's list starts with it) is not added twice.
+  std::vector<ipc::InitScript> scripts;
+  // When set: the "ipc" URI scheme (registered as secure, so https pages may fetch it), the "ipc" script
+  // message handler and the shim script, all forwarded to this bridge. It must outlive the window.
+  std::shared_ptr<ipc::Bridge> bridge;
   WindowHooks hooks;
 };
 
