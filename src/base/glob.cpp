@@ -2,12 +2,21 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 namespace halvex::base {
 namespace {
 
-using Token = GlobPattern::Token;
+// One step of a compiled pattern.
+struct Token {
+  enum class Kind : std::uint8_t { Char, AnyChar, Set, Star, AnyDirs, AnyRest };
+  Kind kind = Kind::Char;
+  bool negated = false;            // Set
+  char32_t ch = 0;                 // Char
+  std::vector<char32_t> ranges{};  // Set: inclusive [first, last] pairs
+};
 using Kind = Token::Kind;
 
 // Reads the code point at s[pos] and moves pos past it. A byte that does not start a well-formed UTF-8
@@ -200,10 +209,18 @@ class Matcher {
 
 }  // namespace
 
+struct GlobPattern::Compiled {
+  std::string text;
+  GlobOptions options;
+  std::vector<Token> tokens;
+  bool literal = false;  // no wildcard at all: matching is a plain comparison with literalText
+  std::string literalText;
+};
+
 Result<GlobPattern> GlobPattern::compile(std::string_view pattern, GlobOptions options) {
-  GlobPattern glob;
-  glob.text_ = std::string(pattern);
-  glob.options_ = options;
+  auto glob = std::make_shared<Compiled>();
+  glob->text = std::string(pattern);
+  glob->options = options;
   bool path = options.mode == GlobMode::Path;
   bool literal = true;
   std::size_t pos = 0;
@@ -214,28 +231,28 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern, GlobOptions o
       while (pos < pattern.size() && pattern[pos] == '*') ++pos;
       literal = false;
       if (!path || pos - start == 1) {
-        glob.tokens_.push_back(Token{Kind::Star});
+        glob->tokens.push_back(Token{Kind::Star});
         continue;
       }
       bool wholeComponent = pos - start == 2 && (start == 0 || pattern[start - 1] == '/') &&
                             (pos == pattern.size() || pattern[pos] == '/');
       if (!wholeComponent) return patternError(pattern, "`**` must be a whole path component");
       if (pos == pattern.size()) {
-        glob.tokens_.push_back(Token{Kind::AnyRest});
+        glob->tokens.push_back(Token{Kind::AnyRest});
       } else {
         ++pos;  // the "/" belongs to the `**/` token
-        glob.tokens_.push_back(Token{Kind::AnyDirs});
+        glob->tokens.push_back(Token{Kind::AnyDirs});
       }
     } else if (c == '?') {
       ++pos;
       literal = false;
-      glob.tokens_.push_back(Token{Kind::AnyChar});
+      glob->tokens.push_back(Token{Kind::AnyChar});
     } else if (c == '[') {
       ++pos;
       literal = false;
       auto set = parseSet(pattern, pos);
       if (!set) return set.error();
-      glob.tokens_.push_back(std::move(*set));
+      glob->tokens.push_back(std::move(*set));
     } else {
       if (c == '\\') {
         ++pos;
@@ -244,18 +261,22 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern, GlobOptions o
       }
       Token token{Kind::Char};
       token.ch = nextCodePoint(pattern, pos);
-      glob.tokens_.push_back(token);
-      glob.literalText_.append(pattern.substr(start, pos - start));
+      glob->tokens.push_back(token);
+      glob->literalText.append(pattern.substr(start, pos - start));
     }
   }
-  glob.literal_ = literal;
-  if (!literal) glob.literalText_.clear();
-  return glob;
+  glob->literal = literal;
+  if (!literal) glob->literalText.clear();
+  return GlobPattern(std::move(glob));
 }
 
 bool GlobPattern::matches(std::string_view text) const {
-  if (literal_) return text == literalText_;
-  return Matcher(tokens_, options_).run(text);
+  if (compiled_->literal) return text == compiled_->literalText;
+  return Matcher(compiled_->tokens, compiled_->options).run(text);
+}
+
+const std::string& GlobPattern::text() const {
+  return compiled_->text;
 }
 
 }  // namespace halvex::base

@@ -15,10 +15,10 @@
 // A compiled pattern is immutable; matches() may run on any number of threads at once.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "base/result.h"
 
@@ -31,33 +31,23 @@ struct GlobOptions {
   bool requireLiteralLeadingDot = false;  // Path mode only
 };
 
+// Copying is cheap: copies share one immutable compiled form.
 class GlobPattern {
  public:
   static Result<GlobPattern> compile(std::string_view pattern, GlobOptions options = {});
 
-  // True when the pattern matches the whole of `text`. Never allocates for patterns of up to 63 tokens.
+  // True when the pattern matches the whole of `text`. Never allocates for patterns of up to 127 tokens.
   bool matches(std::string_view text) const;
 
   // The pattern as written.
-  const std::string& text() const { return text_; }
+  const std::string& text() const;
 
-  // One step of the compiled pattern; public only so that the matcher in glob.cpp can name it.
-  struct Token {
-    enum class Kind : std::uint8_t { Char, AnyChar, Set, Star, AnyDirs, AnyRest };
-    Kind kind;
-    bool negated = false;            // Set
-    char32_t ch = 0;                 // Char
-    std::vector<char32_t> ranges{};  // Set: inclusive [first, last] pairs
-  };
+  struct Compiled;  // defined in glob.cpp
 
  private:
-  GlobPattern() = default;
+  explicit GlobPattern(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
 
-  std::string text_;
-  GlobOptions options_;
-  std::vector<Token> tokens_;
-  bool literal_ = false;  // no wildcard at all: matching is a plain comparison with literalText_
-  std::string literalText_;
+  std::shared_ptr<const Compiled> compiled_;
 };
 
 }  // namespace halvex::base
