@@ -1,0 +1,138 @@
+// Table-driven decoding of JSON records, with the decoder's standard messages:
+//   "unknown field `{field}`, expected {list}"  (the list names every accepted name, aliases included)
+//   "duplicate field `{field}`"                   (an alias and its name count as the same field)
+//   "missing field `{field}`"
+//   "invalid type: {found}, expected {what} for field `{field}`"
+// and the matching encoder, which writes each field under its serialised name in table order.
+//
+// A record type declares its table once, as a list of FieldCodec built with field(). Leaf codecs are the
+// overloads of decodeValue()/encodeValue(); a type becomes decodable by adding both overloads in namespace
+// halvex::app, before the record table that uses it.
+// Nothing here throws.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/config/json_document.h"
+#include "base/result.h"
+
+namespace halvex::app {
+
+// ---- leaf codecs ------------------------------------------------------------------------------------------
+
+// Brings the encoders into argument-dependent lookup, so overloads for standard types declared after the
+// templates below (in the file that defines a record) are found at instantiation.
+struct EncodeTag {};
+
+// `field` is the serialised name of the field being read, for the message.
+
+std::string invalidType(const JsonValue& value, std::string_view expected, std::string_view field);
+std::string invalidValue(const JsonValue& value, std::string_view expected, std::string_view field);
+
+Result<void> decodeValue(const JsonValue& value, bool& out, std::string_view field);
+Result<void> decodeValue(const JsonValue& value, double& out, std::string_view field);
+Result<void> decodeValue(const JsonValue& value, std::string& out, std::string_view field);
+nlohmann::ordered_json encodeValue(bool value, EncodeTag);
+nlohmann::ordered_json encodeValue(double value, EncodeTag);
+nlohmann::ordered_json encodeValue(const std::string& value, EncodeTag);
+
+// Absent or null leaves the optional empty.
+template <class T>
+Result<void> decodeValue(const JsonValue& value, std::optional<T>& out, std::string_view field) {
+  if (value.isNull()) {
+    out.reset();
+    return {};
+  }
+  T decoded{};
+  if (auto result = decodeValue(value, decoded, field); !result) return result;
+  out = std::move(decoded);
+  return {};
+}
+
+template <class T>
+nlohmann::ordered_json encodeValue(const std::optional<T>& value, EncodeTag) {
+  return value ? encodeValue(*value, EncodeTag{}) : nlohmann::ordered_json(nullptr);
+}
+
+// ---- records ----------------------------------------------------------------------------------------------
+
+template <class Record>
+struct FieldCodec {
+  std::string_view name;
+  std::vector<std::string_view> aliases;
+  bool required = false;
+  std::function<Result<void>(const JsonValue&, Record&)> decode;
+  std::function<nlohmann::ordered_json(const Record&)> encode;
+};
+
+// A field stored in `member`, serialised as `name`, also accepted under `aliases`. Fields are optional
+// (absent keeps the record's default) unless made with requiredField().
+template <class Record, class T>
+FieldCodec<Record> field(T Record::*member, std::string_view name,
+                         std::initializer_list<std::string_view> aliases = {}) {
+  return FieldCodec<Record>{
+      name, std::vector<std::string_view>(aliases), false,
+      [member, name](const JsonValue& value, Record& record) {
+        return decodeValue(value, record.*member, name);
+      },
+      [member](const Record& record) { return encodeValue(record.*member, EncodeTag{}); }};
+}
+
+template <class Record, class T>
+FieldCodec<Record> requiredField(T Record::*member, std::string_view name) {
+  FieldCodec<Record> codec = field(member, name);
+  codec.required = true;
+  return codec;
+}
+
+// "`a`", "`a` or `b`", "one of `a`, `b`, `c`", or "there are no fields".
+std::string expectedFieldList(const std::vector<std::string_view>& names);
+
+// Decodes `value` as a record over `fields`, starting from `record` (the defaults). Members are read in
+// document order, so the first fault in the text is the one reported. `what` names the record in an
+// invalid-type message ("a window description").
+template <class Record>
+Result<void> decodeRecord(const JsonValue& value, const std::vector<FieldCodec<Record>>& fields,
+                          Record& record, std::string_view what, std::string_view field) {
+  if (value.kind() != JsonValue::Kind::Object) return fail(invalidType(value, what, field));
+  std::vector<bool> seen(fields.size(), false);
+  for (const auto& [key, member] : value.members()) {
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < fields.size() && !index; ++i) {
+      if (fields[i].name == key) index = i;
+      for (std::string_view alias : fields[i].aliases) {
+        if (alias == key) index = i;
+      }
+    }
+    if (!index) {
+      std::vector<std::string_view> names;
+      for (const auto& f : fields) {
+        names.push_back(f.name);
+        names.insert(names.end(), f.aliases.begin(), f.aliases.end());
+      }
+      return fail("unknown field `" + key + "`, expected " + expectedFieldList(names));
+    }
+    if (seen[*index]) return fail("duplicate field `" + std::string(fields[*index].name) + "`");
+    seen[*index] = true;
+    if (auto result = fields[*index].decode(member, record); !result) return result;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].required && !seen[i]) return fail("missing field `" + std::string(fields[i].name) + "`");
+  }
+  return {};
+}
+
+template <class Record>
+nlohmann::ordered_json encodeRecord(const Record& record, const std::vector<FieldCodec<Record>>& fields) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const auto& f : fields) out[std::string(f.name)] = f.encode(record);
+  return out;
+}
+
+}  // namespace halvex::app
