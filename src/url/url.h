@@ -81,6 +81,10 @@ class Url {
  private:
   friend class UrlBuilder;
 
+  std::string_view slice(uint32_t begin, uint32_t end) const;
+  uint32_t pathEnd() const;
+  uint32_t queryEnd() const;
+
   std::string href_;
   // Offsets into href_. schemeEnd_ is the index of the ":" after the scheme. When the URL has a host,
   // username runs [schemeEnd_ + 3, usernameEnd_), password [passwordBegin_, passwordEnd_) (both empty
