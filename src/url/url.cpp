@@ -212,6 +212,10 @@ Result<Url> parse(std::string_view input, const Url* base) {
 Result<void> parseWithStateOverride(std::string_view input, Url& url, ParserState state) {
   UrlRecord& record = scratchRecord();
   UrlBuilder::decompose(url, record);
+  // The setters and the URL Pattern canonicalisers all start these states from an empty component.
+  if (state == ParserState::PathStart) record.path.clear();
+  if (state == ParserState::Query) record.query.clear();
+  if (state == ParserState::Fragment) record.fragment.clear();
   auto parsed = runBasicParser(input, nullptr, record, state);
   if (!parsed) return parsed;
   url = UrlBuilder::build(record);

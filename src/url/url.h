@@ -115,6 +115,9 @@ Result<Url> parse(std::string_view input, const Url* base = nullptr);
 // parser returning early without a change (for example a scheme change that would alter specialness) is
 // not a failure.
 //
+// As the URL API setters and the URL Pattern canonicalisers do before parsing, PathStart first empties
+// the path, Query the query and Fragment the fragment (each then set, even when `input` is empty).
+//
 // Dummy URLs for the URL Pattern canonicalisers: parse("https://dummy.invalid/") for hostname, port and
 // pathname (or "<protocol>://dummy.invalid/" to give the port its scheme), "https://dummy.invalid/?" for
 // the query, "https://dummy.invalid/#" for the fragment and "data:" for an opaque path.
