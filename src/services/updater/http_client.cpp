@@ -1,0 +1,181 @@
+#include "services/updater/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "services/updater/errors.h"
+
+namespace halvex::updater {
+namespace {
+
+// One owner per curl handle and header list; both are freed on every path out of httpGet.
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// curl_global_init is not safe to race with other curl calls; run it once before the first handle.
+void initialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool isTokenChar(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+struct Transfer {
+  CURL* handle = nullptr;
+  ResponseSink* sink = nullptr;
+  ResponseHead head;
+  bool headDelivered = false;
+  bool declined = false;
+  std::optional<Error> sinkError;
+
+  // Delivers the head once; returns whether the body is wanted.
+  bool deliverHead() {
+    if (!headDelivered) {
+      headDelivered = true;
+      curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+      declined = !sink->onHead(head);
+    }
+    return !declined;
+  }
+};
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  // Every response of a redirect chain starts with a status line; keep only the last response's headers.
+  if (line.starts_with("HTTP/")) {
+    transfer->head.headers.clear();
+    return line.size();
+  }
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    transfer->head.headers.emplace_back(std::string(line.substr(0, colon)),
+                                        std::string(trimBlanks(line.substr(colon + 1))));
+  }
+  return line.size();
+}
+
+size_t onBodyChunk(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  size_t length = size * count;
+  if (!transfer->deliverHead()) return CURL_WRITEFUNC_ERROR;
+  auto accepted = transfer->sink->onBody(std::span(reinterpret_cast<const std::uint8_t*>(data), length));
+  if (!accepted) {
+    transfer->sinkError = accepted.error();
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return length;
+}
+
+std::string curlText(CURLcode code, const char* detail) {
+  if (detail != nullptr && detail[0] != '\0') return detail;
+  return curl_easy_strerror(code);
+}
+
+}  // namespace
+
+std::optional<std::string> ResponseHead::header(std::string_view name) const {
+  for (const Header& entry : headers) {
+    if (equalsIgnoringCase(entry.first, name)) return entry.second;
+  }
+  return std::nullopt;
+}
+
+Result<void> validateHeader(const Header& header) {
+  if (header.first.empty() || !std::all_of(header.first.begin(), header.first.end(),
+                                           [](char c) { return isTokenChar(static_cast<unsigned char>(c)); }))
+    return fail(std::string(errors::kInvalidHeaderName));
+  for (char c : header.second) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return fail(std::string(errors::kInvalidHeaderValue));
+  }
+  return {};
+}
+
+Result<void> httpGet(const std::string& url, const HttpOptions& options, ResponseSink& sink) {
+  initialiseCurlOnce();
+  EasyHandle easy(curl_easy_init());
+  if (!easy) return fail("failed to initialise the HTTP client");
+  CURL* handle = easy.get();
+
+  HeaderList headerList;
+  for (const Header& header : options.headers) {
+    auto valid = validateHeader(header);
+    if (!valid) return valid;
+    std::string line = header.first + (header.second.empty() ? ";" : ": " + header.second);
+    curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
+    if (grown == nullptr) return fail(std::string(errors::kInvalidHeaderValue));
+    headerList.release();
+    headerList.reset(grown);
+  }
+
+  Transfer transfer;
+  transfer.handle = handle;
+  transfer.sink = &sink;
+  char detail[CURL_ERROR_SIZE] = {};
+  const char* protocols = options.allowInsecureTransport ? "http,https" : "https";
+
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, options.userAgent.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout.count()));
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedTime.count()));
+  // Large reads mean fewer callbacks and fewer, larger hash updates on big archives.
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024L);
+  if (options.proxy) curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy->c_str());
+  if (options.noProxy) curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+  // CAINFO names the extra certificates; the system store stays trusted through the default CAPATH.
+  if (!options.extraCaFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.extraCaFile.c_str());
+  if (options.acceptInvalidCerts) curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+  if (options.acceptInvalidHostnames) curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBodyChunk);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+
+  CURLcode code = curl_easy_perform(handle);
+  if (transfer.sinkError) return *transfer.sinkError;
+  if (transfer.declined) return {};
+  if (code != CURLE_OK) return fail(curlText(code, detail));
+  transfer.deliverHead();
+  return {};
+}
+
+}  // namespace halvex::updater

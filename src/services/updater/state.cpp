@@ -1,0 +1,17 @@
+#include "services/updater/state.h"
+
+#include "services/updater/errors.h"
+
+namespace halvex::updater {
+
+Result<UpdaterState> loadUpdaterState(const nlohmann::json* section,
+                                      std::string_view trustedCertificateFile) {
+  auto settings = decodeSettings(section != nullptr ? *section : nlohmann::json());
+  if (!settings) return fail(errors::deserializingSettings(settings.error().message));
+  UpdaterState state;
+  state.settings = std::move(*settings);
+  state.trustedCertificateFile = std::string(trustedCertificateFile);
+  return state;
+}
+
+}  // namespace halvex::updater

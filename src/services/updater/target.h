@@ -1,0 +1,24 @@
+// What this build is: its operating-system word, processor word and package kind, and the bundle an
+// installation replaces. Pure functions.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace halvex::updater {
+
+// "linux", "darwin" or "windows" for the system this program was compiled for.
+Result<std::string> currentTarget();
+// "x86", "x86_64", "arm" or "aarch64" for the processor this program was compiled for.
+Result<std::string> currentArch();
+// The package format this program is installed from. The Linux build ships a plain application directory.
+inline constexpr std::string_view kPackageKind = "app";
+
+// The directory an installation replaces: the executable's directory, or, in a Contents/MacOS layout, the
+// ".app" directory two levels up.
+Result<std::filesystem::path> bundlePathFor(const std::filesystem::path& executable);
+
+}  // namespace halvex::updater
