@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,13 +32,13 @@ struct SchemeRequest {
   std::string method;  // "POST", "OPTIONS", ...
   std::string path;    // still percent-encoded, with its leading "/"
   Headers headers;
-  Bytes body;
+  std::string body;  // raw bytes
 };
 
 struct SchemeResponse {
   int status = 200;
-  Headers headers;  // always carries "Content-Type" when there is a body
-  Bytes body;
+  Headers headers;   // always carries "Content-Type"
+  std::string body;  // raw bytes
 };
 
 // Finishes the scheme request. Called exactly once, on the main thread, possibly after the entry point
@@ -88,6 +89,8 @@ class Bridge {
   BridgeConfig config_;
   std::shared_ptr<ParkedPayloads> parked_;
   CommandTable channelCommands_;
+  // Scheme completions of calls dropped for a wrong invoke key (see bridge.cpp).
+  std::deque<SchemeCompletion> heldDrops_;
 };
 
 }  // namespace halvex::ipc

@@ -31,7 +31,11 @@ inline constexpr std::size_t kInlineBytesLimit = 1024;
 // Payloads parked until the page fetches them, keyed by a process-wide data id. Thread-safe.
 class ParkedPayloads {
  public:
-  using Payload = std::variant<Json, Bytes>;
+  // JSON is parked as its text, serialised once when it was sent.
+  struct JsonText {
+    std::string text;
+  };
+  using Payload = std::variant<JsonText, Bytes>;
 
   // Parks `payload` under the next data id and returns that id.
   std::uint32_t park(Payload payload);

@@ -111,10 +111,10 @@ struct Request {
 
 // Exactly one of: a JSON result (its text), a raw-bytes result, an error value (its JSON text).
 struct Answer {
-  enum class Kind { Json, Bytes, Error };
-  Kind kind = Kind::Json;
-  std::string json;  // Kind::Json and Kind::Error
-  Bytes bytes;       // Kind::Bytes
+  enum class Kind { JsonValue, RawBytes, Error };
+  Kind kind = Kind::JsonValue;
+  std::string json;  // Kind::JsonValue and Kind::Error
+  Bytes bytes;       // Kind::RawBytes
 
   static Answer result(const Json& value);
   static Answer resultBytes(Bytes bytes);

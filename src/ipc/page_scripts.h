@@ -16,7 +16,8 @@ struct InitScript {
   bool mainFrameOnly = true;
 };
 
-// The message-handler shim (step 0): defines window.ipc.postMessage over the "ipc" message handler.
+// The message-handler shim (step 0), exactly as the host must add it when it installs the "ipc" message
+// handler: defines window.ipc.postMessage.
 std::string_view ipcShimScript();
 
 struct InvokeScriptOptions {
@@ -29,12 +30,13 @@ std::string buildInvokeScript(const InvokeScriptOptions& options);
 
 // Page scripts of the application's services, for their registration records.
 std::string notificationPageScript();
-std::string_view openerPageScript();
-std::string_view dialogPageScript();
-// Page scripts of the built-in services, in their registration order: path, event, window, webview.
+std::string openerPageScript();
+std::string dialogPageScript();
+// Page scripts of the built-in services, in their registration order: path, event, window (drag
+// regions), webview (print).
 std::vector<std::string> builtInServicePageScripts();
 // The zoom-shortcut script, for the web view's extra scripts when zoom hot keys are enabled.
-std::string_view zoomKeysScript();
+InitScript zoomKeysScript();
 
 struct ScriptListInputs {
   std::string windowLabel;
@@ -50,7 +52,7 @@ struct ScriptListInputs {
   std::vector<InitScript> extraScripts;
 };
 
-// The ordered list for one web view: shim, presence, invoke, metadata, init, service scripts, extras.
+// The ordered list for one web view: the shim, presence, invoke, metadata, init, service scripts, extras.
 // The global programming interface bundles are not part of this list yet.
 std::vector<InitScript> buildInitScripts(const ScriptListInputs& inputs);
 

@@ -27,8 +27,10 @@ class WebViewPort {
   // before the first navigation commit are queued by the binding and run, in order, after it.
   virtual void evaluateScript(std::string script) = 0;
 
-  // Any thread. Runs `work` later on the main thread, in posting order.
+  // Any thread. Runs `work` later on the main thread, in posting order; never inline.
   virtual void postToMainThread(std::function<void()> work) = 0;
+  // Any thread. True on the main thread (answers given there are delivered without a detour).
+  virtual bool onMainThread() const = 0;
 };
 
 }  // namespace halvex::ipc

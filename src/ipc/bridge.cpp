@@ -1,0 +1,199 @@
+#include "ipc/bridge.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "ipc/answers.h"
+#include "ipc/page_json.h"
+#include "ipc/posted_message.h"
+#include "ipc/scheme_request.h"
+#include "ipc/utf8.h"
+
+namespace halvex::ipc {
+namespace {
+
+constexpr std::string_view kServicePrefix = "plugin:";
+// Calls dropped for a wrong key keep their scheme completion so the page's fetch stays pending; the
+// oldest are released past this many, so a page that keeps sending wrong keys cannot grow memory forever.
+constexpr std::size_t kMaxHeldDrops = 256;
+
+// Compares without an early exit, so the time taken does not tell how much of a guessed key was right.
+bool sameKey(std::string_view sent, std::string_view expected) {
+  unsigned char diff = sent.size() == expected.size() ? 0 : 1;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    diff |= static_cast<unsigned char>(sent[i] ^ expected[i % (expected.empty() ? 1 : expected.size())]);
+  }
+  return diff == 0 && !expected.empty();
+}
+
+void writeStandardError(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+std::string jsonString(std::string_view text) {
+  return Json(toValidUtf8(text)).dump();
+}
+
+}  // namespace
+
+// One parsed call on its way through dispatch; `reply` hands an answer back over its transport.
+struct Bridge::Call {
+  std::string command;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  url::Url origin;
+  Body body;
+  Headers headers;
+  std::string invokeKey;
+  std::shared_ptr<WebViewPort> webview;
+  Responder::Deliver reply;
+  // Set for a scheme call: kept unanswered when the call is dropped for a wrong key.
+  SchemeCompletion heldCompletion;
+};
+
+Bridge::Bridge(BridgeConfig config)
+    : config_(std::move(config)),
+      parked_(std::make_shared<ParkedPayloads>()),
+      channelCommands_(channelCommands(parked_)) {
+  if (!config_.logLine) config_.logLine = writeStandardError;
+}
+
+namespace {
+
+// Runs `deliver` on the main thread: at once when already there, else posted.
+void onMain(const std::shared_ptr<WebViewPort>& webview, std::function<void()> work) {
+  if (webview->onMainThread()) {
+    work();
+  } else {
+    webview->postToMainThread(std::move(work));
+  }
+}
+
+}  // namespace
+
+void Bridge::onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, SchemeRequest request,
+                             SchemeCompletion complete) {
+  if (request.method == "OPTIONS") return complete(schemeOptions());
+  if (request.method != "POST") return complete(schemeFailure(405, "only POST and OPTIONS are allowed"));
+  if (!webview) return complete(schemeFailure(500, "failed to acquire webview reference"));
+
+  Result<ParsedCall> parsed = parseSchemeRequest(request);
+  if (!parsed) return complete(schemeFailure(500, parsed.error().message));
+
+  Call call;
+  call.command = std::move(parsed->command);
+  call.callback = parsed->callback;
+  call.error = parsed->error;
+  call.origin = std::move(parsed->origin);
+  call.body = std::move(parsed->body);
+  call.headers = std::move(parsed->headers);
+  call.invokeKey = std::move(parsed->invokeKey);
+  call.webview = webview;
+  call.heldCompletion = complete;
+  call.reply = [webview, complete = std::move(complete)](Answer answer) {
+    // The response is built on the answering thread; only finishing the request needs the main thread.
+    auto response = std::make_shared<SchemeResponse>(schemeAnswer(answer));
+    onMain(webview, [complete, response] { complete(std::move(*response)); });
+  };
+  dispatch(std::move(call));
+}
+
+void Bridge::onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const ScriptMessage& message) {
+  if (!webview) return;
+  if (!isValidUtf8(message.text) || !isValidUtf8(message.frameUrl)) return;
+
+  Result<PostedMessage> decoded = decodePostedMessage(message.text);
+  if (!decoded) {
+    webview->evaluateScript("console.error(" + jsonString(decoded.error().message) + ")");
+    return;
+  }
+
+  Call call;
+  call.command = std::move(decoded->cmd);
+  call.callback = decoded->callback;
+  call.error = decoded->error;
+  call.body = std::move(decoded->payload);
+  call.headers = std::move(decoded->headers);
+  call.invokeKey = std::move(decoded->invokeKey);
+  call.webview = webview;
+  call.reply = [webview, resultId = call.callback, errorId = call.error](Answer answer) {
+    auto script = std::make_shared<std::string>(callbackScript(resultId, errorId, answer));
+    onMain(webview, [webview, script] { webview->evaluateScript(std::move(*script)); });
+  };
+
+  Result<url::Url> origin = url::parse(message.frameUrl);
+  if (!origin) {
+    // Without a page URL nothing can be said about the caller; refuse rather than leave the call pending.
+    if (sameKey(call.invokeKey, config_.invokeKey)) {
+      call.reply(Answer::error("the calling page has no valid URL"));
+    }
+    return;
+  }
+  call.origin = std::move(*origin);
+  dispatch(std::move(call));
+}
+
+void Bridge::dispatch(Call call) {
+  if (!sameKey(call.invokeKey, config_.invokeKey)) {
+    config_.logLine("[halvex ipc] dropped a call to " + jsonString(call.command) +
+                    " with an invoke key that does not match this process's key: received " +
+                    jsonString(call.invokeKey));
+    if (call.heldCompletion) {
+      heldDrops_.push_back(std::move(call.heldCompletion));
+      if (heldDrops_.size() > kMaxHeldDrops) heldDrops_.pop_front();
+    }
+    return;
+  }
+  call.heldCompletion = nullptr;
+
+  const std::string windowLabel = call.webview->windowLabel();
+  const std::string webviewLabel = call.webview->label();
+  Responder responder(call.command, call.reply);
+
+  Result<std::shared_ptr<const Grants>> access =
+      config_.checkAccess(call.command, windowLabel, webviewLabel, call.origin);
+  if (!access) return responder.reject(access.error());
+
+  Request request;
+  request.command = call.command;
+  const CommandTable* table = nullptr;
+  if (std::string_view name = call.command; name.starts_with(kServicePrefix)) {
+    name.remove_prefix(kServicePrefix.size());
+    std::size_t bar = name.find('|');
+    std::string_view service = name.substr(0, bar);
+    std::string_view command;
+    if (bar != std::string_view::npos) {
+      command = name.substr(bar + 1);
+      command = command.substr(0, command.find('|'));
+    }
+    table = config_.findService ? config_.findService(service) : nullptr;
+    if (!table && service == kChannelService) table = &channelCommands_;
+    if (!table) return responder.reject("plugin " + std::string(service) + " not found");
+    request.shortCommand = std::string(command);
+  } else {
+    // This application registers no command handler of its own.
+    return responder.reject("Command " + call.command + " not found");
+  }
+
+  const Handler* handler = table->find(request.shortCommand);
+  if (!handler) return responder.reject("Command " + request.shortCommand + " not found");
+
+  request.body = std::move(call.body);
+  request.headers = std::move(call.headers);
+  request.grants = std::move(*access);
+  request.webviewLabel = webviewLabel;
+  request.windowLabel = windowLabel;
+  request.webview = call.webview;
+  request.parked = parked_;
+  try {
+    (*handler)(std::move(request), responder);
+  } catch (const std::exception& e) {
+    responder.reject(std::string(e.what()));
+  } catch (...) {
+    responder.reject("command " + call.command + " failed");
+  }
+}
+
+}  // namespace halvex::ipc

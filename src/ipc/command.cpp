@@ -1,0 +1,97 @@
+#include "ipc/command.h"
+
+#include <atomic>
+
+#include "ipc/channel.h"
+#include "ipc/webview_port.h"
+
+namespace halvex::ipc {
+
+Result<const Json*> Request::findArg(std::string_view key, bool required) const {
+  if (std::holds_alternative<Bytes>(body)) {
+    return fail("command " + shortCommand + " expected a value for key " + std::string(key) +
+                " but the IPC call used a bytes payload");
+  }
+  const Json& json = std::get<Json>(body);
+  if (json.is_object()) {
+    auto it = json.find(key);
+    if (it != json.end()) return &*it;
+  }
+  if (required) return fail("command " + shortCommand + " missing required key " + std::string(key));
+  return static_cast<const Json*>(nullptr);
+}
+
+Error Request::invalidArg(std::string_view key, const Error& decoderError) const {
+  return fail("invalid args `" + std::string(key) + "` for command `" + shortCommand +
+              "`: " + decoderError.message);
+}
+
+Result<Channel> Request::channel(std::string_view key) const {
+  Result<const Json*> found = findArg(key, true);
+  if (!found) return found.error();
+  const Json& value = **found;
+  // A channel that is not even a string is reported with its JSON text, so the page sees what it sent.
+  std::string text = value.is_string() ? value.get<std::string>()
+                                       : value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return Channel::parse(text, webview, parked);
+}
+
+void Request::evaluateScript(std::string script) const {
+  if (!webview) return;
+  webview->postToMainThread(
+      [view = webview, script = std::move(script)]() mutable { view->evaluateScript(std::move(script)); });
+}
+
+Answer Answer::result(const Json& value) {
+  return Answer{Kind::JsonValue, value.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+}
+
+Answer Answer::resultBytes(Bytes bytes) {
+  return Answer{Kind::RawBytes, {}, std::move(bytes)};
+}
+
+Answer Answer::error(const Json& value) {
+  return Answer{Kind::Error, value.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+}
+
+struct Responder::State {
+  std::string command;
+  Deliver deliver;
+  std::atomic<bool> answered{false};
+
+  void answer(Answer value) {
+    if (answered.exchange(true)) return;
+    deliver(std::move(value));
+  }
+
+  // A handler that lost every copy of its responder would leave the page's promise pending for good;
+  // answering with an error here keeps the one-answer-per-call promise even for faulty handlers.
+  ~State() {
+    if (!answered.load()) answer(Answer::error("command " + command + " was dropped without an answer"));
+  }
+};
+
+Responder::Responder(std::string command, Deliver deliver)
+    : state_(std::make_shared<State>(std::move(command), std::move(deliver))) {}
+
+void Responder::answer(Answer answer) const {
+  state_->answer(std::move(answer));
+}
+
+bool Responder::answered() const {
+  return state_->answered.load();
+}
+
+CommandTable::CommandTable(std::initializer_list<std::pair<const std::string, Handler>> commands)
+    : commands_(commands) {}
+
+void CommandTable::add(std::string command, Handler handler) {
+  commands_.insert_or_assign(std::move(command), std::move(handler));
+}
+
+const Handler* CommandTable::find(std::string_view command) const {
+  auto it = commands_.find(command);
+  return it == commands_.end() ? nullptr : &it->second;
+}
+
+}  // namespace halvex::ipc
