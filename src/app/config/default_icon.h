@@ -1,0 +1,23 @@
+// The default window icon: 32 × 32 pixels, 8-bit RGBA, row-major, 4,096 bytes, built into the program.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace halvex::app {
+
+struct Icon {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::span<const std::uint8_t> rgba;  // width * height * 4 bytes, row-major, top row first
+};
+
+inline constexpr std::uint32_t kDefaultIconSize = 32;
+inline constexpr std::size_t kDefaultIconBytes = kDefaultIconSize * kDefaultIconSize * 4;
+
+// The pixels live in read-only static storage for the life of the process.
+Icon defaultWindowIcon();
+
+}  // namespace halvex::app
