@@ -72,13 +72,11 @@ Result<std::string> canonicalizeIpv6Hostname(std::string_view value) {
 
 Result<std::string> canonicalizePort(std::string_view value, std::optional<std::string_view> protocol) {
   if (value.empty()) return std::string();
-  // The dummy URL carries the protocol's scheme so that its default port canonicalises to "". An empty
-  // protocol is a scheme with no default port.
-  std::string dummy(kDummyInput);
-  if (protocol.has_value()) {
-    dummy = protocol->empty() ? std::string("dummy://dummy.invalid/")
-                              : std::string(*protocol) + "://dummy.invalid/";
-    if (!parse(dummy)) dummy = "dummy://dummy.invalid/";
+  // The dummy URL carries the protocol's scheme so that its default port canonicalises to "". Without a
+  // protocol (or with an empty one) no port is a default port.
+  std::string dummy = "dummy://dummy.invalid/";
+  if (protocol.has_value() && !protocol->empty() && parse(std::string(*protocol) + "://dummy.invalid/")) {
+    dummy = std::string(*protocol) + "://dummy.invalid/";
   }
   return withStateOverride(dummy, value, ParserState::Port, &Url::port, "port");
 }

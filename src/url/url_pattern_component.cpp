@@ -128,6 +128,7 @@ Result<Component> compileComponent(std::string_view input, EncodingCallback enco
   component.names_ = std::move(generated.names);
   component.regexp_ = std::move(*compiled);
   component.captureCount_ = static_cast<uint32_t>(translated->captureCount);
+  component.optionalGroups_ = std::move(translated->optionalGroups);
   for (const Part& part : *parts) {
     if (part.type == PartType::Regexp) component.hasRegexpGroups_ = true;
   }
@@ -167,7 +168,7 @@ std::optional<Groups> Component::exec(std::string_view input) const {
   for (size_t i = 0; i < names_.size(); ++i) {
     const PCRE2_SIZE begin = ovector[2 * (i + 1)];
     const PCRE2_SIZE end = ovector[2 * (i + 1) + 1];
-    if (begin == PCRE2_UNSET) {
+    if (begin == PCRE2_UNSET || (begin == end && i < optionalGroups_.size() && optionalGroups_[i])) {
       groups.emplace_back(names_[i], std::nullopt);
     } else {
       groups.emplace_back(names_[i], std::string(input.substr(begin, end - begin)));

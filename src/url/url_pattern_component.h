@@ -50,6 +50,7 @@ class Component {
   Shortcut shortcut_ = Shortcut::None;
   std::string literal_;
   uint32_t captureCount_ = 0;
+  std::vector<bool> optionalGroups_;
   std::shared_ptr<const CompiledRegexp> regexp_;
 };
 

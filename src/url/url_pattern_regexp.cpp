@@ -55,17 +55,19 @@ class Translator {
 
   Result<TranslatedRegexp> translate() {
     prescanGroups();
+    optionalGroups_.assign(groupNames_.size(), false);
     if (error_.empty()) {
       bool unbounded = false;
       disjunction(unbounded);
       if (error_.empty() && pos_ < s_.size()) setError("unbalanced \")\"");
     }
     if (!error_.empty()) return fail("invalid regular expression: " + error_);
-    return TranslatedRegexp{std::move(out_), groupNames_.size()};
+    return TranslatedRegexp{std::move(out_), groupNames_.size(), std::move(optionalGroups_)};
   }
 
   Result<void> check(bool repeated) {
     prescanGroups();
+    optionalGroups_.assign(groupNames_.size(), false);
     bool unbounded = false;
     if (error_.empty()) {
       disjunction(unbounded);
@@ -139,6 +141,7 @@ class Translator {
   void term(bool& unbounded) {
     const char32_t c = peek();
     bool atomUnbounded = false;
+    size_t capture = 0;
     if (c == U'^' || c == U'$') {
       ++pos_;
       out_ += c == U'^' ? "^" : "\\z";
@@ -164,7 +167,7 @@ class Translator {
     }
     switch (c) {
       case U'(':
-        group(atomUnbounded);
+        capture = group(atomUnbounded);
         break;
       case U'.':
         ++pos_;
@@ -194,7 +197,11 @@ class Translator {
     }
     if (failed()) return;
     bool quantifierUnbounded = false;
-    if (quantifier(quantifierUnbounded) && quantifierUnbounded && atomUnbounded) hazard_ = true;
+    bool mayRepeatZeroTimes = false;
+    if (quantifier(quantifierUnbounded, mayRepeatZeroTimes) && quantifierUnbounded && atomUnbounded)
+      hazard_ = true;
+    if (capture > 0 && capture <= optionalGroups_.size() && mayRepeatZeroTimes)
+      optionalGroups_[capture - 1] = true;
     unbounded = unbounded || atomUnbounded || quantifierUnbounded;
   }
 
@@ -204,9 +211,10 @@ class Translator {
   }
 
   // Reads an optional quantifier; returns whether there was one.
-  bool quantifier(bool& unbounded) {
+  bool quantifier(bool& unbounded, bool& mayRepeatZeroTimes) {
     if (atEnd()) return false;
     const char32_t c = peek();
+    mayRepeatZeroTimes = c == U'*' || c == U'?';
     if (c == U'*' || c == U'+') {
       unbounded = true;
       out_ += static_cast<char>(c);
@@ -234,6 +242,7 @@ class Translator {
       if (!high.empty() && std::stoul(high) < std::stoul(low))
         return setError("numbers out of order in quantifier"), false;
       unbounded = comma && high.empty();
+      mayRepeatZeroTimes = std::stoul(low) == 0;
       out_ += "{" + low + (comma ? "," : "") + high + "}";
       pos_ = p + 1;
     } else {
@@ -246,30 +255,35 @@ class Translator {
     return true;
   }
 
-  void group(bool& unbounded) {
+  // Returns the number of the capture group it opened, or 0.
+  size_t group(bool& unbounded) {
     ++pos_;  // "("
+    size_t capture = 0;
     if (peek() == U'?') {
       if (peek(1) == U':') {
         out_ += "(?:";
         pos_ += 2;
       } else if (peek(1) == U'<') {
         const size_t end = s_.find(U'>', pos_ + 2);
-        if (end == std::u32string_view::npos) return setError("unterminated group name");
+        if (end == std::u32string_view::npos) return setError("unterminated group name"), 0;
         const std::u32string_view name = s_.substr(pos_ + 2, end - pos_ - 2);
-        if (!validGroupName(name)) return setError("invalid group name \"" + encodeUtf8(name) + "\"");
+        if (!validGroupName(name)) return setError("invalid group name \"" + encodeUtf8(name) + "\""), 0;
         out_ += "(";
+        capture = ++capturesOpened_;
         pos_ = end + 1;
       } else {
-        return setError("invalid group \"(?" + encodeUtf8(s_.substr(pos_ + 1, 1)) + "\"");
+        return setError("invalid group \"(?" + encodeUtf8(s_.substr(pos_ + 1, 1)) + "\""), 0;
       }
     } else {
       out_ += "(";
+      capture = ++capturesOpened_;
     }
     disjunction(unbounded);
-    if (failed()) return;
-    if (atEnd() || peek() != U')') return setError("unterminated group");
+    if (failed()) return 0;
+    if (atEnd() || peek() != U')') return setError("unterminated group"), 0;
     ++pos_;
     out_ += ')';
+    return capture;
   }
 
   static bool validGroupName(std::u32string_view name) {
@@ -646,6 +660,8 @@ class Translator {
   bool lastWasRange_ = false;
   std::string lastClassFragment_;
   std::vector<std::string> groupNames_;
+  std::vector<bool> optionalGroups_;
+  size_t capturesOpened_ = 0;
   std::string out_;
   std::string error_;
 };

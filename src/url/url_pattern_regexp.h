@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -17,6 +18,10 @@ namespace halvex::url::pattern_internal {
 struct TranslatedRegexp {
   std::string source;  // PCRE2 syntax, pure ASCII; compile with PCRE2_UTF | PCRE2_MATCH_UNSET_BACKREF
   size_t captureCount = 0;
+  // Per capture group: whether it is directly under a quantifier that allows zero repetitions ("(x)?").
+  // ECMAScript never lets such a group capture an empty string (an empty repetition is rejected and the
+  // group left undefined), where PCRE2 records "", so matchers report an empty capture there as unset.
+  std::vector<bool> optionalGroups;
 };
 
 // Translates a whole generated expression ("^...$").
