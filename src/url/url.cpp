@@ -239,9 +239,24 @@ bool isSpecialScheme(std::string_view scheme) {
 }
 
 std::optional<uint16_t> defaultPort(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
+  // Dispatch on the length first: the parser asks this for every URL it reads.
+  switch (scheme.size()) {
+    case 2:
+      if (scheme == "ws") return 80;
+      break;
+    case 3:
+      if (scheme == "wss") return 443;
+      if (scheme == "ftp") return 21;
+      break;
+    case 4:
+      if (scheme == "http") return 80;
+      break;
+    case 5:
+      if (scheme == "https") return 443;
+      break;
+    default:
+      break;
+  }
   return std::nullopt;
 }
 

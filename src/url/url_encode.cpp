@@ -57,14 +57,17 @@ bool inEncodeSet(unsigned char byte, EncodeSet set) {
 
 void appendPercentEncoded(std::string& out, std::string_view input, EncodeSet set) {
   const uint8_t mask = bits(set);
-  for (char c : input) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (kTable[byte] & mask) {
-      const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
-      out.append(escaped, 3);
-    } else {
-      out.push_back(c);
-    }
+  size_t i = 0;
+  while (i < input.size()) {
+    // Copy the run of bytes that need no escaping in one go; most components are one such run.
+    size_t runEnd = i;
+    while (runEnd < input.size() && !(kTable[static_cast<unsigned char>(input[runEnd])] & mask)) ++runEnd;
+    out.append(input.data() + i, runEnd - i);
+    if (runEnd == input.size()) break;
+    const auto byte = static_cast<unsigned char>(input[runEnd]);
+    const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+    out.append(escaped, 3);
+    i = runEnd + 1;
   }
 }
 

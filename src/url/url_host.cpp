@@ -100,7 +100,10 @@ bool parseIpv4(std::string_view input, std::string& out) {
   for (size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
   out.clear();
   for (int shift = 24; shift >= 0; shift -= 8) {
-    out += std::to_string((address >> shift) & 0xFF);
+    const auto octet = static_cast<unsigned>((address >> shift) & 0xFF);
+    if (octet >= 100) out.push_back(static_cast<char>('0' + octet / 100));
+    if (octet >= 10) out.push_back(static_cast<char>('0' + octet / 10 % 10));
+    out.push_back(static_cast<char>('0' + octet % 10));
     if (shift) out.push_back('.');
   }
   return true;
@@ -252,6 +255,8 @@ bool parseHost(std::string_view input, bool isOpaque, std::string& out) {
     if (!domainToAscii(decoded, out)) return false;
   }
   if (endsInANumber(out)) {
+    // parseIpv4 writes its result over its input, so it reads from a copy (IPv4 text fits in the
+    // string's inline buffer; longer inputs fail anyway).
     const std::string domain = out;
     return parseIpv4(domain, out);
   }

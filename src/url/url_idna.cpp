@@ -41,13 +41,6 @@ bool isForbiddenDomainCodePoint(char c) {
   }
 }
 
-bool isAscii(std::string_view domain) {
-  for (char c : domain) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 // The deviation characters: the only code points transitional and non-transitional processing treat
 // differently (ß, final sigma, ZWNJ, ZWJ), as UTF-8.
 bool hasDeviationCharacter(std::string_view domain) {
@@ -73,20 +66,27 @@ bool idnaToAscii(std::string_view domain, std::string& out) {
   return true;
 }
 
-}  // namespace
-
-bool domainToAscii(std::string_view domain, std::string& out) {
-  if (!isAscii(domain)) {
-    if (!idnaToAscii(domain, out)) return false;
-  } else {
-    out.resize(domain.size());
-    for (size_t i = 0; i < domain.size(); ++i) out[i] = toAsciiLower(domain[i]);
-  }
-  if (out.empty()) return false;
-  for (char c : out) {
+bool allowedDomain(std::string_view domain) {
+  for (char c : domain) {
     if (isForbiddenDomainCodePoint(c)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool domainToAscii(std::string_view domain, std::string& out) {
+  // The ASCII path lower-cases as it copies; the forbidden code point check on the input is the check
+  // on the output, since the two differ only in letter case.
+  out.resize(domain.size());
+  for (size_t i = 0; i < domain.size(); ++i) {
+    const char c = domain[i];
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return idnaToAscii(domain, out) && !out.empty() && allowedDomain(out);
+    if (isForbiddenDomainCodePoint(c)) return false;
+    out[i] = toAsciiLower(c);
+  }
+  return !out.empty();
 }
 
 }  // namespace halvex::url

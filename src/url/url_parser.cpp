@@ -226,9 +226,13 @@ Parser::Step Parser::schemeStart(int c) {
 }
 
 Parser::Step Parser::scheme(int c) {
-  const char ch = static_cast<char>(c);
-  if (c != kEof && (isAsciiAlpha(ch) || isAsciiDigit(ch) || ch == '+' || ch == '-' || ch == '.')) {
-    buffer_.push_back(toAsciiLower(ch));
+  auto isSchemeChar = [](char ch) {
+    return isAsciiAlpha(ch) || isAsciiDigit(ch) || ch == '+' || ch == '-' || ch == '.';
+  };
+  if (c != kEof && isSchemeChar(static_cast<char>(c))) {
+    const int64_t end = runEnd([&](char ch) { return !isSchemeChar(ch); });
+    for (int64_t i = p_; i < end; ++i) buffer_.push_back(toAsciiLower(in_[i]));
+    p_ = end - 1;
     return Step::Continue;
   }
   if (c == ':') {
@@ -410,14 +414,21 @@ Parser::Step Parser::host(int c) {
   } else {
     if (c == '[') insideBrackets_ = true;
     if (c == ']') insideBrackets_ = false;
-    buffer_.push_back(static_cast<char>(c));
+    ++p_;
+    const int64_t end = runEnd([this](char ch) {
+      return ch == ':' || ch == '[' || ch == ']' || ch == '?' || ch == '#' || isSlash(ch);
+    });
+    buffer_.append(in_.substr(static_cast<size_t>(p_ - 1), static_cast<size_t>(end - p_ + 1)));
+    p_ = end - 1;
   }
   return Step::Continue;
 }
 
 Parser::Step Parser::port(int c) {
   if (c != kEof && isAsciiDigit(static_cast<char>(c))) {
-    buffer_.push_back(static_cast<char>(c));
+    const int64_t end = runEnd([](char ch) { return !isAsciiDigit(ch); });
+    buffer_.append(in_.substr(static_cast<size_t>(p_), static_cast<size_t>(end - p_)));
+    p_ = end - 1;
     return Step::Continue;
   }
   if (c == kEof || c == '?' || c == '#' || isSlash(c) || override_) {
@@ -570,8 +581,19 @@ Parser::Step Parser::path(int c) {
     const int64_t end = runEnd([this](char ch) {
       return isSlash(static_cast<unsigned char>(ch)) || (!override_ && (ch == '?' || ch == '#'));
     });
-    appendPercentEncoded(buffer_, in_.substr(static_cast<size_t>(p_), static_cast<size_t>(end - p_)),
-                         EncodeSet::Path);
+    const std::string_view run = in_.substr(static_cast<size_t>(p_), static_cast<size_t>(end - p_));
+    // A whole segment that cannot be a dot segment or a drive letter goes straight into the path, and
+    // its terminator is handled here, saving a copy through the buffer for the common case.
+    if (buffer_.empty() && run[0] != '.' && run[0] != '%' && !(url_.path.empty() && url_.scheme == "file")) {
+      url_.path.push_back('/');
+      appendPercentEncoded(url_.path, run, EncodeSet::Path);
+      p_ = end;
+      const int terminator = at(end);
+      if (terminator == '?') startQuery();
+      if (terminator == '#') startFragment();
+      return Step::Continue;
+    }
+    appendPercentEncoded(buffer_, run, EncodeSet::Path);
     p_ = end - 1;
   }
   return Step::Continue;
@@ -626,7 +648,9 @@ Result<void> runBasicParser(std::string_view input, const UrlRecord* base, UrlRe
     while (!input.empty() && isC0ControlOrSpace(input.back())) input.remove_suffix(1);
   }
   std::string filtered;
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  bool hasTabOrNewline = false;
+  for (char c : input) hasTabOrNewline |= isTabOrNewline(c);
+  if (hasTabOrNewline) {
     filtered.reserve(input.size());
     for (char c : input) {
       if (!isTabOrNewline(c)) filtered.push_back(c);
