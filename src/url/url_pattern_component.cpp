@@ -142,6 +142,12 @@ Result<Component> compileComponent(std::string_view input, EncodingCallback enco
              p[0].modifier == PartModifier::None) {
     component.shortcut_ = Component::Shortcut::Literal;
     component.literal_ = p[0].value;
+  } else if (!options.ignoreCase && !p.empty() && p.size() <= 2 && p.back().type == PartType::FullWildcard &&
+             p.back().modifier == PartModifier::None && p.back().suffix.empty() &&
+             (p.size() == 1 || (p[0].type == PartType::FixedText && p[0].modifier == PartModifier::None))) {
+    // "/*", "/app/*": a fixed beginning, then anything.
+    component.shortcut_ = Component::Shortcut::PrefixThenAnything;
+    component.literal_ = (p.size() == 2 ? p[0].value : std::string()) + p.back().prefix;
   }
   return component;
 }
@@ -153,6 +159,9 @@ bool Component::matches(std::string_view input) const {
       break;
     case Shortcut::Literal:
       return input == literal_;
+    case Shortcut::PrefixThenAnything:
+      if (!mayHoldLineTerminator(input)) return input.substr(0, literal_.size()) == literal_;
+      break;
     case Shortcut::None:
       break;
   }

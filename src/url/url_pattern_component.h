@@ -41,8 +41,9 @@ class Component {
  private:
   friend Result<Component> compileComponent(std::string_view, EncodingCallback, const PatternOptions&);
 
-  // Patterns that need no regular expression engine for test(): a bare "*" and plain text.
-  enum class Shortcut { None, Everything, Literal };
+  // Patterns that need no regular expression engine for test(): a bare "*", plain text, and plain text
+  // followed by "*".
+  enum class Shortcut { None, Everything, Literal, PrefixThenAnything };
 
   std::string patternString_;
   std::vector<std::string> names_;
