@@ -1,0 +1,229 @@
+#include "host/gtk/gtk_host.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "host/gtk/main_thread.h"
+
+namespace halvex::host {
+namespace gtk {
+
+namespace {
+
+struct ActionName {
+  MenuAction action;
+  const char* name;
+};
+
+// Application actions, one per menu action; the menu refers to them as "app.<name>".
+constexpr ActionName kActions[] = {
+    {MenuAction::About, "about"},
+    {MenuAction::Quit, "quit"},
+    {MenuAction::CloseWindow, "close"},
+    {MenuAction::Undo, "undo"},
+    {MenuAction::Redo, "redo"},
+    {MenuAction::Cut, "cut"},
+    {MenuAction::Copy, "copy"},
+    {MenuAction::Paste, "paste"},
+    {MenuAction::SelectAll, "select-all"},
+    {MenuAction::ToggleFullScreen, "fullscreen"},
+    {MenuAction::Minimize, "minimize"},
+    {MenuAction::Zoom, "zoom"},
+};
+
+const char* actionName(MenuAction action) {
+  for (const auto& entry : kActions)
+    if (entry.action == action) return entry.name;
+  return nullptr;
+}
+
+struct ActionTarget {
+  class GtkHost* host;
+  MenuAction action;
+};
+
+}  // namespace
+
+GtkHost::GtkHost(AppIdentity identity) : identity_(std::move(identity)) {
+  // Several copies may run side by side (a restart after an update starts the next before this one ends).
+  app_ =
+      GObjectPtr<GtkApplication>::adopt(gtk_application_new(identity_.id.c_str(), G_APPLICATION_NON_UNIQUE));
+  g_set_application_name(identity_.name.c_str());
+  g_signal_connect(
+      app_.get(), "startup",
+      G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<GtkHost*>(self)->onStartup(); }), this);
+  g_signal_connect(
+      app_.get(), "activate",
+      G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<GtkHost*>(self)->onActivate(); }), this);
+}
+
+GtkHost::~GtkHost() {
+  window_.reset();
+  g_signal_handlers_disconnect_by_data(app_.get(), this);
+}
+
+Result<void> GtkHost::installMenu(const MenuBar& menu) {
+  menu_ = menu;
+  if (started_) applyMenu();
+  return {};
+}
+
+int GtkHost::run(std::function<void()> onReady) {
+  if (!gtk::onMainThread()) {
+    std::fprintf(stderr, "The event loop must be created on the main thread!\n");
+    return 1;
+  }
+  onReady_ = std::move(onReady);
+  int status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+  window_.reset();
+  return status != 0 ? status : exitStatus_.load();
+}
+
+void GtkHost::onStartup() {
+  started_ = true;
+  for (const auto& entry : kActions) {
+    GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+          auto* target = static_cast<ActionTarget*>(data);
+          target->host->perform(target->action);
+        }),
+        new ActionTarget{this, entry.action},
+        [](gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }, GConnectFlags{});
+    g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action));
+    g_object_unref(action);
+  }
+  if (menu_) applyMenu();
+}
+
+void GtkHost::onActivate() {
+  // Activation repeats when the desktop asks again; windows are created from the first one only.
+  if (activated_) {
+    if (window_ && window_->gtkWindow()) gtk_window_present(window_->gtkWindow());
+    return;
+  }
+  activated_ = true;
+  // Keeps the application alive until onReady has created its window, even if that takes a while.
+  g_application_hold(G_APPLICATION(app_.get()));
+  if (onReady_) onReady_();
+  g_application_release(G_APPLICATION(app_.get()));
+}
+
+void GtkHost::applyMenu() {
+  GMenu* bar = g_menu_new();
+  for (const auto& submenu : menu_->submenus) {
+    GMenu* items = g_menu_new();
+    GMenu* section = g_menu_new();
+    auto flush = [&] {
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+        g_menu_append_section(items, nullptr, G_MENU_MODEL(section));
+      g_object_unref(section);
+      section = g_menu_new();
+    };
+    for (const auto& item : submenu.items) {
+      if (item.action == MenuAction::Separator) {
+        flush();
+        continue;
+      }
+      std::string detailed = std::string("app.") + actionName(item.action);
+      g_menu_append(section, item.text.c_str(), detailed.c_str());
+      if (!item.shortcut.empty()) {
+        const char* accels[] = {item.shortcut.c_str(), nullptr};
+        gtk_application_set_accels_for_action(app_.get(), detailed.c_str(), accels);
+      }
+    }
+    flush();
+    g_object_unref(section);
+    g_menu_append_submenu(bar, submenu.title.c_str(), G_MENU_MODEL(items));
+    g_object_unref(items);
+  }
+  gtk_application_set_menubar(app_.get(), G_MENU_MODEL(bar));
+  g_object_unref(bar);
+}
+
+void GtkHost::perform(MenuAction action) {
+  GtkMainWindow* window = window_ && window_->gtkWindow() ? window_.get() : nullptr;
+  switch (action) {
+    case MenuAction::About:
+      showAbout();
+      return;
+    case MenuAction::Quit:
+      exit(0);
+      return;
+    case MenuAction::CloseWindow:
+      if (window) window->requestClose();
+      return;
+    case MenuAction::Undo:
+      if (window) window->executeEditingCommand(WEBKIT_EDITING_COMMAND_UNDO);
+      return;
+    case MenuAction::Redo:
+      if (window) window->executeEditingCommand(WEBKIT_EDITING_COMMAND_REDO);
+      return;
+    case MenuAction::Cut:
+      if (window) window->executeEditingCommand(WEBKIT_EDITING_COMMAND_CUT);
+      return;
+    case MenuAction::Copy:
+      if (window) window->executeEditingCommand(WEBKIT_EDITING_COMMAND_COPY);
+      return;
+    case MenuAction::Paste:
+      if (window) window->executeEditingCommand(WEBKIT_EDITING_COMMAND_PASTE);
+      return;
+    case MenuAction::SelectAll:
+      if (window) window->executeEditingCommand(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      return;
+    case MenuAction::ToggleFullScreen:
+      if (window) window->toggleFullScreen();
+      return;
+    case MenuAction::Minimize:
+      if (window) window->minimize();
+      return;
+    case MenuAction::Zoom:
+      if (window) window->toggleMaximized();
+      return;
+    case MenuAction::Separator:
+      return;
+  }
+}
+
+void GtkHost::showAbout() {
+  // Name and version only: the application carries no rights notice, credits or website.
+  GtkWindow* parent = window_ ? window_->gtkWindow() : nullptr;
+  gtk_show_about_dialog(parent, "program-name", identity_.name.c_str(), "version", identity_.version.c_str(),
+                        "title", ("About " + identity_.name).c_str(), nullptr);
+}
+
+Result<Window*> GtkHost::createMainWindow(MainWindowSpec spec) {
+  if (window_) return fail("the main window exists already");
+  if (!activated_) return fail("the main window can only be created once the event loop is ready");
+  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(spec), [] {});
+  if (!created) return created.error();
+  window_ = std::move(created.value());
+  return static_cast<Window*>(window_.get());
+}
+
+void GtkHost::post(std::function<void()> fn) {
+  postToMainThread(std::move(fn));
+}
+
+void GtkHost::exit(int status) {
+  exitStatus_ = status;
+  GApplication* app = G_APPLICATION(app_.get());
+  g_object_ref(app);
+  postToMainThread([app] {
+    g_application_quit(app);
+    g_object_unref(app);
+  });
+}
+
+bool GtkHost::onMainThread() const {
+  return gtk::onMainThread();
+}
+
+}  // namespace gtk
+
+std::unique_ptr<Host> createHost(const AppIdentity& identity) {
+  return std::make_unique<gtk::GtkHost>(identity);
+}
+
+}  // namespace halvex::host

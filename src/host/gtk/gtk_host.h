@@ -1,0 +1,52 @@
+// The window host on GTK 3: a GtkApplication that runs the GLib main loop, carries the menu bar and owns the
+// main window.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "host/gtk/gobject_ptr.h"
+#include "host/gtk/main_window.h"
+#include "host/window_host.h"
+
+namespace halvex::host::gtk {
+
+class GtkHost final : public Host, public EventLoop {
+ public:
+  explicit GtkHost(AppIdentity identity);
+  ~GtkHost() override;
+
+  // Host
+  EventLoop& loop() override { return *this; }
+  Result<void> installMenu(const MenuBar& menu) override;
+  int run(std::function<void()> onReady) override;
+  Result<Window*> createMainWindow(MainWindowSpec spec) override;
+  Window* mainWindow() override { return window_.get(); }
+
+  // EventLoop
+  void post(std::function<void()> fn) override;
+  void exit(int status) override;
+  bool onMainThread() const override;
+
+ private:
+  void onStartup();
+  void onActivate();
+  void applyMenu();
+  void perform(MenuAction action);
+  void showAbout();
+
+  AppIdentity identity_;
+  GObjectPtr<GtkApplication> app_;
+  std::optional<MenuBar> menu_;
+  bool started_ = false;
+  bool activated_ = false;
+  std::function<void()> onReady_;
+  std::unique_ptr<GtkMainWindow> window_;
+  std::atomic<int> exitStatus_{0};
+};
+
+}  // namespace halvex::host::gtk

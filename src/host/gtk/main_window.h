@@ -1,0 +1,112 @@
+// The main window and its web view on GTK 3 + WebKitGTK.
+//
+// Main thread only, except evaluateScript(). The GtkMainWindow object is owned by the GtkHost; the GTK
+// window it creates is destroyed by GTK (close button, close()); after that the object stays inert until
+// the host drops it. The bridge reaches the web view through a port (ipc::WebViewPort) that may outlive
+// both.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "host/crash_guard.h"
+#include "host/gtk/gobject_ptr.h"
+#include "host/pending_scripts.h"
+#include "host/window_host.h"
+
+namespace halvex::host::gtk {
+
+class BridgePort;
+
+class GtkMainWindow final : public Window, public WebView {
+ public:
+  // Creates the window, its web view and its web context, installs scripts, handlers and policies and
+  // starts loading spec.url. `onDestroyed` runs once, when GTK has destroyed the window.
+  static Result<std::unique_ptr<GtkMainWindow>> create(GtkApplication* app, const AppIdentity& identity,
+                                                       MainWindowSpec spec,
+                                                       std::function<void()> onDestroyed);
+  ~GtkMainWindow() override;
+
+  // Window
+  const std::string& label() const override { return label_; }
+  WebView& webView() override { return *this; }
+  void close() override;
+
+  // WebView
+  const std::string& windowLabel() const override { return label_; }
+  std::string url() const override;
+  void evaluateScript(std::string script) override;
+  void reload() override;
+
+  // Menu actions.
+  void requestClose();
+  void executeEditingCommand(const char* command);
+  void toggleFullScreen();
+  void minimize();
+  void toggleMaximized();
+  GtkWindow* gtkWindow() const { return window_; }
+
+ private:
+  GtkMainWindow(MainWindowSpec spec, std::function<void()> onDestroyed);
+
+  Result<void> buildWebView(const AppIdentity& identity);
+  void buildWindow(GtkApplication* app);
+  void connectPolicies();
+  void connectInput();
+  Result<void> connectBridgeScheme();
+  void addUserScripts();
+
+  // Signal targets; each static trampoline forwards to one of these.
+  void onLoadChanged(WebKitLoadEvent event);
+  bool onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
+  bool onDeleteEvent();
+  void onDestroy();
+  bool onExtraButton(GdkEventButton* event);
+  bool onRunFileChooser(WebKitFileChooserRequest* request);
+  bool onPermissionRequest(WebKitPermissionRequest* request);
+  void onWindowState(GdkEventWindowState* event);
+
+  // Native drag and drop (main_window_drop.cpp).
+  bool onDragMotion(GdkDragContext* context, int x, int y, guint time);
+  bool onDragDrop(GdkDragContext* context, int x, int y, guint time);
+  void onDragDataReceived(GdkDragContext* context, int x, int y, GtkSelectionData* data, guint time);
+  void onDragLeave();
+  void connectDragAndDrop();
+  void requestDragData(GdkDragContext* context, guint time);
+  void reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths);
+
+  void runNow(const std::string& script);
+
+  // Bridge traffic (main_window_bridge.cpp).
+  void onSchemeRequest(WebKitURISchemeRequest* request);
+  void onScriptMessage(WebKitJavascriptResult* message);
+
+  std::string label_;
+  MainWindowSpec spec_;
+  std::function<void()> onDestroyed_;
+  GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;  // owned by window_
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitUserContentManager> contentManager_;
+  std::shared_ptr<BridgePort> port_;
+  PendingScripts pending_;
+  CrashGuard crashGuard_;
+  bool fullScreen_ = false;
+  bool destroyed_ = false;
+
+  // Drag state: a drag is "inside" from its first motion until leave or drop.
+  bool dragInside_ = false;
+  bool dropping_ = false;
+  unsigned leaveSource_ = 0;
+  int dragX_ = 0;
+  int dragY_ = 0;
+};
+
+}  // namespace halvex::host::gtk

@@ -1,0 +1,125 @@
+// Input the host handles before the page sees it: the extra mouse buttons, file inputs and the camera and
+// microphone permission prompt.
+#include <string>
+#include <vector>
+
+#include "host/gtk/main_window.h"
+#include "host/mouse_buttons.h"
+
+namespace halvex::host::gtk {
+
+namespace {
+
+// The DOM's mask of held buttons, from the pointer state GDK reports before this event.
+std::uint32_t heldButtons(guint state) {
+  std::uint32_t buttons = 0;
+  if (state & GDK_BUTTON1_MASK) buttons |= 1;
+  if (state & GDK_BUTTON3_MASK) buttons |= 2;
+  if (state & GDK_BUTTON2_MASK) buttons |= 4;
+  return buttons;
+}
+
+}  // namespace
+
+void GtkMainWindow::connectInput() {
+  auto extraButton = +[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+    return static_cast<GtkMainWindow*>(self)->onExtraButton(event);
+  };
+  // Connected before WebKit's own handlers, so the page never sees these buttons as button 0.
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(extraButton), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(extraButton), this);
+  if (spec_.window.dragDropEnabled) connectDragAndDrop();
+}
+
+bool GtkMainWindow::onExtraButton(GdkEventButton* event) {
+  auto button = domButtonForPointerButton(event->button);
+  if (!button) return false;
+  // GTK adds a second event for double and triple clicks; the plain press already carried the click.
+  if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return true;
+  ExtraButtonEvent page;
+  page.down = event->type == GDK_BUTTON_PRESS;
+  page.button = *button;
+  page.buttons = heldButtons(event->state) | (page.down ? (*button == 3 ? 8u : 16u) : 0u);
+  page.detail = 1;
+  page.x = event->x;
+  page.y = event->y;
+  page.ctrlKey = (event->state & GDK_CONTROL_MASK) != 0;
+  page.metaKey = (event->state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0;
+  page.shiftKey = (event->state & GDK_SHIFT_MASK) != 0;
+  page.altKey = (event->state & GDK_MOD1_MASK) != 0;
+  runNow(extraButtonScript(page));
+  return true;
+}
+
+bool GtkMainWindow::onRunFileChooser(WebKitFileChooserRequest* request) {
+  // The native chooser goes through the desktop portal where there is one; the request is answered from
+  // its response, so the page's input waits without blocking the loop.
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(nullptr, window_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
+                                       webkit_file_chooser_request_get_select_multiple(request));
+  if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  g_object_set_data_full(G_OBJECT(chooser), "request", g_object_ref(request), g_object_unref);
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer) {
+                     auto* pending =
+                         WEBKIT_FILE_CHOOSER_REQUEST(g_object_get_data(G_OBJECT(dialog), "request"));
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+                       std::vector<const char*> paths;
+                       for (GSList* f = files; f; f = f->next)
+                         paths.push_back(static_cast<const char*>(f->data));
+                       paths.push_back(nullptr);
+                       webkit_file_chooser_request_select_files(pending, paths.data());
+                       g_slist_free_full(files, g_free);
+                     } else {
+                       webkit_file_chooser_request_cancel(pending);
+                     }
+                     g_object_unref(dialog);
+                   }),
+                   nullptr);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  return true;
+}
+
+bool GtkMainWindow::onPermissionRequest(WebKitPermissionRequest* request) {
+  // Camera and microphone: the user is asked, naming the page's origin. Every other permission keeps
+  // WebKit's default answer.
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return false;
+  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+  bool audio = webkit_user_media_permission_is_for_audio_device(media);
+  bool video = webkit_user_media_permission_is_for_video_device(media);
+  const char* what = audio && video ? "your camera and microphone"
+                     : video        ? "your camera"
+                                    : "your microphone";
+
+  std::string origin = "This page";
+  if (const char* uri = webkit_web_view_get_uri(view_)) {
+    WebKitSecurityOrigin* security = webkit_security_origin_new_for_uri(uri);
+    GCharPtr text(webkit_security_origin_to_string(security));
+    if (text.get()) origin = text.get();
+    webkit_security_origin_unref(security);
+  }
+  GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                             GTK_BUTTONS_NONE, "%s wants to use %s.", origin.c_str(), what);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Deny", GTK_RESPONSE_REJECT, "Allow", GTK_RESPONSE_ACCEPT,
+                         nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+  g_object_set_data_full(G_OBJECT(dialog), "request", g_object_ref(request), g_object_unref);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer) {
+                     auto* pending = WEBKIT_PERMISSION_REQUEST(g_object_get_data(G_OBJECT(d), "request"));
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       webkit_permission_request_allow(pending);
+                     } else {
+                       webkit_permission_request_deny(pending);
+                     }
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   nullptr);
+  gtk_widget_show(dialog);
+  return true;
+}
+
+}  // namespace halvex::host::gtk
