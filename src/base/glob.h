@@ -42,9 +42,9 @@ class GlobPattern {
   // The pattern as written.
   const std::string& text() const;
 
+ private:
   struct Compiled;  // defined in glob.cpp
 
- private:
   explicit GlobPattern(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
 
   std::shared_ptr<const Compiled> compiled_;

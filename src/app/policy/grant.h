@@ -55,9 +55,9 @@ class GrantContext {
   // A local context never matches a remote call, nor a remote context a local one.
   bool matches(const CallOrigin& origin) const;
 
+ private:
   struct Remote;  // defined in grant.cpp
 
- private:
   explicit GrantContext(std::shared_ptr<const Remote> remote) : remote_(std::move(remote)) {}
 
   std::shared_ptr<const Remote> remote_;
