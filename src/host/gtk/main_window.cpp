@@ -197,6 +197,19 @@ void GtkMainWindow::buildWindow(GtkApplication* app) {
   if (options.maximized) gtk_window_maximize(window_);
   if (options.fullscreen) gtk_window_fullscreen(window_);
 
+  // The web view draws nothing before the page's first paint, so the window behind it shows the background
+  // colour until then (and keeps GTK's theme colour from flashing through).
+  if (options.backgroundColor && !options.transparent) {
+    const Rgba& c = *options.backgroundColor;
+    std::string css = "window { background-color: rgba(" + std::to_string(c.red) + "," +
+                      std::to_string(c.green) + "," + std::to_string(c.blue) + "," +
+                      std::to_string(c.alpha / 255.0) + "); }";
+    auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                   GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {

@@ -1,0 +1,114 @@
+#!/usr/bin/env node
+'use strict';
+// Runs one end-to-end scenario file against the app built with the test settings.
+//
+//   node run.js --app build/test/src/app/halvex --cert build/test/e2e/cert.pem \
+//               --service-host 127.0.0.1:18443 --close-helper build/test/tests/e2e_close_window \
+//               scenarios/window.js
+//
+// A scenario file exports { pages, run(t) }: `pages` maps paths of the test workspace to HTML (or to a
+// handler function), `run` drives the app through `t` and calls t.step() for each behaviour it checks.
+// Everything started here (workspace, Xvfb, bus, dunst, app processes) is stopped by process id at the end.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { parseArgs } = require('node:util');
+const { Workspace, makeCertificate, page } = require('./lib/workspace');
+const { startDesktop } = require('./lib/desktop');
+const { App, makeHome } = require('./lib/app');
+const { run, runChecked, sleep, waitUntil } = require('./lib/run_command');
+
+async function main() {
+  const { values, positionals } = parseArgs({
+    options: {
+      app: { type: 'string' },
+      cert: { type: 'string' },
+      'service-host': { type: 'string' },
+      'close-helper': { type: 'string' },
+    },
+    allowPositionals: true,
+  });
+  if (!values.app || !values.cert || !values['service-host'] || positionals.length !== 1) {
+    console.error('usage: run.js --app BIN --cert PEM --service-host HOST:PORT [--close-helper BIN] SCENARIO');
+    return 2;
+  }
+  const scenarioFile = path.resolve(positionals[0]);
+  const scenario = require(scenarioFile);
+  const [, host, port] = /^\[?([^\]]+?)\]?:(\d+)$/.exec(values['service-host']) || [];
+  if (!host) throw new Error(`the service host needs a port: ${values['service-host']}`);
+
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'halvex-e2e-'));
+  const workspace = new Workspace();
+  const apps = [];
+  let desktop;
+  const results = [];
+  try {
+    const tls = await makeCertificate(path.resolve(values.cert), host);
+    for (const [pathname, handler] of Object.entries(scenario.pages || {})) workspace.route(pathname, handler);
+    await workspace.listen({ host, port: Number(port), tls });
+    desktop = await startDesktop(process.env);
+
+    const t = {
+      assert,
+      workspace,
+      origin: workspace.origin,
+      appUrl: `${workspace.origin}/app`,
+      work,
+      page,
+      sleep,
+      waitUntil,
+      run: (cmd, args, options) => run(cmd, args, { env: desktop.env, ...options }),
+      runChecked: (cmd, args, options) => runChecked(cmd, args, { env: desktop.env, ...options }),
+      makeHome: (name = 'home') => makeHome(work, name),
+      // Starts the app; give `home` to reuse the data of an earlier launch.
+      launch(home) {
+        const app = new App(path.resolve(values.app), desktop.env, home || makeHome(work, 'home'));
+        apps.push(app);
+        return app.start();
+      },
+      // Asks the window to close as its close button does (WM_DELETE_WINDOW); there is no window manager.
+      async closeWindow(app, windowId) {
+        if (!values['close-helper']) throw new Error('no --close-helper given');
+        await runChecked(values['close-helper'], [windowId], { env: desktop.env });
+      },
+      async screenshot(file) {
+        await runChecked('/usr/bin/import', ['-window', 'root', file], { env: desktop.env });
+      },
+      // The colour of one pixel of a PNG, as "#rrggbb".
+      async pixel(file, x, y) {
+        const out = await runChecked('/usr/bin/convert', [file, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']);
+        return /#[0-9A-Fa-f]{6}/.exec(out)[0].toLowerCase();
+      },
+      async step(description, body) {
+        const started = Date.now();
+        try {
+          await body();
+          results.push({ description, ok: true });
+          console.log(`ok - ${description} (${Date.now() - started} ms)`);
+        } catch (error) {
+          results.push({ description, ok: false });
+          console.log(`not ok - ${description}\n  ${String(error.stack || error).split('\n').join('\n  ')}`);
+          for (const app of apps) if (app.stderr) console.log(`  app stderr: ${app.stderr.trim().split('\n').slice(-10).join('\n  ')}`);
+        }
+      },
+    };
+    await scenario.run(t);
+  } finally {
+    for (const app of apps) await app.stop();
+    if (desktop) await desktop.stop();
+    await workspace.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  const failed = results.filter((r) => !r.ok).length;
+  console.log(`${results.length - failed} of ${results.length} checks passed`);
+  return failed === 0 && results.length > 0 ? 0 : 1;
+}
+
+main().then(
+  (code) => process.exit(code),
+  (error) => {
+    console.error(error.stack || String(error));
+    process.exit(1);
+  },
+);

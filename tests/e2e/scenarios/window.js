@@ -1,0 +1,71 @@
+'use strict';
+// The main window: its size, its limits, its title and its colour before the page paints.
+const { page } = require('../lib/workspace');
+
+let releaseApp;
+const appReleased = new Promise((resolve) => (releaseApp = resolve));
+
+module.exports = {
+  pages: {
+    // /app answers only when the scenario says so, so the window can be looked at before the page paints.
+    '/app': async (req, res) => {
+      await appReleased;
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end(
+        page(
+          'Workspace',
+          '<h1 style="background:#204080;color:#fff;height:100vh;margin:0">Workspace</h1>',
+          `report({ event: 'load', title: document.title });
+           window.addEventListener('load', () => {
+             document.title = 'A title set by the page';
+             setTimeout(() => report({ event: 'retitled', title: document.title }), 300);
+           });`,
+        ),
+      );
+    },
+  },
+
+  async run(t) {
+    const app = t.launch();
+    let id;
+
+    await t.step('the window maps at 1360 × 860, titled "Halvex"', async () => {
+      id = await app.window();
+      t.assert.deepEqual(await t.waitUntil(async () => {
+        const { width, height } = await app.geometry(id);
+        return width === 1360 && height === 860 ? { width, height } : null;
+      }, { what: 'a 1360 × 860 window', timeoutMs: 5000 }), { width: 1360, height: 860 });
+    });
+
+    await t.step('the web view is white before the page paints', async () => {
+      await t.sleep(1500);
+      const shot = `${t.work}/before-paint.png`;
+      await t.screenshot(shot);
+      const { x, y, width, height } = await app.geometry(id);
+      t.assert.equal(await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2)), '#ffffff');
+    });
+
+    await t.step('the window loads /app of the service host', async () => {
+      releaseApp();
+      const load = await t.workspace.waitForReport((r) => r.event === 'load' && r.page === '/app');
+      t.assert.equal(load.title, 'Workspace');
+    });
+
+    await t.step('a change of the page title leaves the window title "Halvex"', async () => {
+      await t.workspace.waitForReport((r) => r.event === 'retitled');
+      await t.sleep(300);
+      t.assert.equal(await app.windowName(id), 'Halvex');
+    });
+
+    await t.step('the window does not shrink below 800 × 600', async () => {
+      await app.xdotool(['windowsize', id, '400', '300']);
+      await t.sleep(1000);
+      const { width, height } = await app.geometry(id);
+      t.assert.ok(width >= 800 && height >= 600, `the window is ${width} × ${height}`);
+      await app.xdotool(['windowsize', id, '900', '700']);
+      await t.sleep(1000);
+      const resized = await app.geometry(id);
+      t.assert.deepEqual([resized.width, resized.height], [900, 700]);
+    });
+  },
+};
