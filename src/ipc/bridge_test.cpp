@@ -1,0 +1,217 @@
+#include "ipc/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ipc/fake_webview_for_tests.h"
+
+namespace halvex::ipc {
+namespace {
+
+using testing::FakeWebView;
+
+constexpr const char* kKey = "abcdeABCDE0123456789";
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() {
+    notification.add("notify", [this](Request request, Responder responder) {
+      seen.push_back(request);
+      responder.resolve(nullptr);
+    });
+    notification.add("later", [this](Request request, Responder responder) {
+      workers.emplace_back([responder, request] { responder.resolve(request.body.index() == 0 ? "json" : "raw"); });
+    });
+    notification.add("echo_bytes",
+                     [](Request, Responder responder) { responder.resolveBytes(Bytes{1, 2, 3}); });
+    notification.add("fail", [](Request, Responder responder) { responder.reject("it failed"); });
+    notification.add("throws", [](Request, Responder) -> void { throw std::runtime_error("thrown"); });
+  }
+  ~BridgeTest() override {
+    for (auto& worker : workers) worker.join();
+  }
+
+  std::shared_ptr<Bridge> makeBridge() {
+    BridgeConfig config;
+    config.invokeKey = kKey;
+    config.checkAccess = [this](const std::string& command, const std::string& window, const std::string& webview,
+                                const url::Url& origin) -> Result<std::shared_ptr<const Grants>> {
+      checks.push_back(command + " " + window + " " + webview + " " + origin.href());
+      if (command.find("denied") != std::string::npos) return fail("Command " + command + " not allowed by ACL");
+      return std::shared_ptr<const Grants>();
+    };
+    config.findService = [this](std::string_view service) -> const CommandTable* {
+      return service == "notification" ? &notification : nullptr;
+    };
+    config.logLine = [this](std::string_view line) { log.emplace_back(line); };
+    return std::make_shared<Bridge>(std::move(config));
+  }
+
+  SchemeRequest post(std::string command, std::string key = kKey, std::string body = "{}") {
+    SchemeRequest request;
+    request.method = "POST";
+    request.path = "/" + command;
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Bridge-Invoke-Key", key},
+                       {"Origin", "https://work.example"},
+                       {"Bridge-Callback", "11"},
+                       {"Bridge-Error", "22"}};
+    request.body = std::move(body);
+    return request;
+  }
+
+  // Sends one scheme request and returns its responses (none, or one).
+  std::vector<SchemeResponse> send(SchemeRequest request) {
+    std::vector<SchemeResponse> responses;
+    bridge->onSchemeRequest(view, std::move(request), [&](SchemeResponse r) { responses.push_back(std::move(r)); });
+    view->runPosted();
+    return responses;
+  }
+
+  std::string postMessage(const std::string& cmd, const std::string& key = kKey) {
+    return R"({"cmd":")" + cmd + R"(","callback":11,"error":22,"payload":{"a":1},"__BRIDGE_INVOKE_KEY__":")" + key +
+           R"("})";
+  }
+
+  CommandTable notification;
+  std::vector<Request> seen;
+  std::vector<std::string> checks;
+  std::vector<std::string> log;
+  std::vector<std::thread> workers;
+  std::shared_ptr<FakeWebView> view = std::make_shared<FakeWebView>();
+  std::shared_ptr<Bridge> bridge = makeBridge();
+};
+
+TEST_F(BridgeTest, APercentEncodedServiceCommandIsCheckedRoutedAndAnsweredOk) {
+  std::vector<SchemeResponse> responses = send(post("plugin%3Anotification%7Cnotify"));
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].status, 200);
+  EXPECT_EQ(responses[0].headers.get("bridge-response"), "ok");
+  EXPECT_EQ(responses[0].body, "null");
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0], "plugin:notification|notify main main https://work.example/");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].command, "plugin:notification|notify");
+  EXPECT_EQ(seen[0].shortCommand, "notify");
+  EXPECT_EQ(seen[0].windowLabel, "main");
+  EXPECT_EQ(seen[0].webview, view);
+  EXPECT_EQ(seen[0].headers.get("Bridge-Callback"), "11");
+}
+
+TEST_F(BridgeTest, RoutingErrorsNameTheServiceOrTheShortCommand) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plugin:denied|x", R"("Command plugin:denied|x not allowed by ACL")"},
+      {"plugin:dialog|message", R"("plugin dialog not found")"},
+      {"plugin:notification|nope", R"("Command nope not found")"},
+      {"plugin:notification", R"("Command  not found")"},
+      {"plugin:notification|notify|ignored", "null"},
+      {"app_command", R"("Command app_command not found")"},
+  };
+  for (const auto& [command, body] : cases) {
+    std::vector<SchemeResponse> responses = send(post(command));
+    ASSERT_EQ(responses.size(), 1u) << command;
+    EXPECT_EQ(responses[0].body, body) << command;
+  }
+  EXPECT_EQ(seen.back().shortCommand, "notify");
+}
+
+TEST_F(BridgeTest, AWrongInvokeKeyIsDroppedWithOneLogLineThatNeverShowsTheExpectedKey) {
+  std::vector<SchemeResponse> responses = send(post("plugin:denied|x", "wrong-key"));
+  EXPECT_TRUE(responses.empty());
+  EXPECT_TRUE(checks.empty()) << "the key is checked before the access check";
+  bridge->onScriptMessage(view, {postMessage("plugin:notification|notify", "other\nkey"), "https://work.example/app"});
+  view->runPosted();
+  EXPECT_TRUE(view->scripts().empty());
+  EXPECT_TRUE(seen.empty());
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("wrong-key"), std::string::npos);
+  EXPECT_NE(log[1].find(R"(other\nkey)"), std::string::npos);
+  for (const std::string& line : log) {
+    EXPECT_EQ(line.find(kKey), std::string::npos);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+  }
+}
+
+TEST_F(BridgeTest, TheSchemeAnswersOptionsOtherMethodsAndAMissingWebView) {
+  SchemeRequest options;
+  options.method = "OPTIONS";
+  auto preflight = send(options);
+  ASSERT_EQ(preflight.size(), 1u);
+  EXPECT_EQ(preflight[0].headers.get("Access-Control-Allow-Headers"), "*");
+
+  SchemeRequest get = post("plugin:notification|notify");
+  get.method = "GET";
+  auto refused = send(get);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].status, 405);
+  EXPECT_EQ(refused[0].body, "only POST and OPTIONS are allowed");
+
+  std::vector<SchemeResponse> gone;
+  bridge->onSchemeRequest(nullptr, post("plugin:notification|notify"), [&](SchemeResponse r) { gone.push_back(r); });
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].status, 500);
+  EXPECT_EQ(gone[0].body, "failed to acquire webview reference");
+
+  SchemeRequest noOrigin = post("plugin:notification|notify");
+  noOrigin.headers.set("Origin", "");
+  auto malformed = send(noOrigin);
+  ASSERT_EQ(malformed.size(), 1u);
+  EXPECT_EQ(malformed[0].status, 500);
+  EXPECT_EQ(malformed[0].body, "Origin header is not a valid URL");
+  for (const auto& response : {preflight[0], refused[0], gone[0], malformed[0]}) {
+    EXPECT_EQ(response.headers.get("Access-Control-Allow-Origin"), "*");
+  }
+}
+
+TEST_F(BridgeTest, AnAnswerFromAnotherThreadReachesThePageOnlyThroughTheMainThread) {
+  std::vector<SchemeResponse> responses;
+  bridge->onSchemeRequest(view, post("plugin:notification|later", kKey, ""),
+                          [&](SchemeResponse r) { responses.push_back(std::move(r)); });
+  for (auto& worker : workers) worker.join();
+  workers.clear();
+  EXPECT_TRUE(responses.empty());
+  EXPECT_EQ(view->runPosted(), 1);
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].body, R"("json")");
+}
+
+TEST_F(BridgeTest, MessageHandlerCallsAnswerThroughCallbackScripts) {
+  bridge->onScriptMessage(view, {postMessage("plugin:notification|notify"), "https://work.example/app"});
+  bridge->onScriptMessage(view, {postMessage("plugin:notification|echo_bytes"), "https://work.example/app"});
+  bridge->onScriptMessage(view, {postMessage("plugin:notification|fail"), "https://work.example/app"});
+  bridge->onScriptMessage(view, {postMessage("plugin:notification|throws"), "https://work.example/app"});
+  view->runPosted();
+  EXPECT_EQ(view->scripts(), (std::vector<std::string>{
+                                 "window.__BRIDGE_INTERNALS__.runCallback(11, null)",
+                                 "window.__BRIDGE_INTERNALS__.runCallback(11, [1,2,3])",
+                                 R"(window.__BRIDGE_INTERNALS__.runCallback(22, "it failed"))",
+                                 R"(window.__BRIDGE_INTERNALS__.runCallback(22, "thrown"))",
+                             }));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(std::get<Json>(seen[0].body), (Json{{"a", 1}}));
+  EXPECT_EQ(checks[0], "plugin:notification|notify main main https://work.example/app");
+}
+
+TEST_F(BridgeTest, UndecodableMessagesOnlyLogAConsoleErrorAndInvalidUtf8IsIgnored) {
+  bridge->onScriptMessage(view, {R"({"callback":1})", "https://work.example/app"});
+  bridge->onScriptMessage(view, {"\xFF", "https://work.example/app"});
+  view->runPosted();
+  EXPECT_EQ(view->scripts(), (std::vector<std::string>{R"(console.error("missing field `cmd`"))"}));
+  EXPECT_TRUE(checks.empty());
+}
+
+TEST_F(BridgeTest, TheChannelFetchIsServedByTheBridgeItself) {
+  std::uint32_t id = bridge->parked()->park(Bytes{4, 5});
+  SchemeRequest request = post("plugin%3A__BRIDGE_CHANNEL__%7Cfetch", kKey, "null");
+  request.headers.add("Bridge-Channel-Id", std::to_string(id));
+  auto responses = send(request);
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].headers.get("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(responses[0].body, std::string("\x04\x05", 2));
+  auto again = send(request);
+  EXPECT_EQ(again[0].body, R"("data not found")");
+}
+
+}  // namespace
+}  // namespace halvex::ipc

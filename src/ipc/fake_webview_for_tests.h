@@ -1,0 +1,63 @@
+// A WebViewPort for unit tests: records evaluated scripts and keeps posted work until the test runs it,
+// standing in for the main loop. The thread that created it counts as the main thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ipc/webview_port.h"
+
+namespace halvex::ipc::testing {
+
+class FakeWebView : public WebViewPort {
+ public:
+  explicit FakeWebView(std::string url = "https://work.example/app", std::string label = "main",
+                       std::string window = "main")
+      : url_(std::move(url)), label_(std::move(label)), window_(std::move(window)) {}
+
+  std::string label() const override { return label_; }
+  std::string windowLabel() const override { return window_; }
+  std::string currentUrl() const override { return url_; }
+  void evaluateScript(std::string script) override {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back(std::move(script));
+  }
+  void postToMainThread(std::function<void()> work) override {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(work));
+  }
+  bool onMainThread() const override { return std::this_thread::get_id() == mainThread_; }
+
+  // Runs posted work, as the main loop would, until none is left; returns how many ran.
+  int runPosted() {
+    int ran = 0;
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(mutex_);
+        if (posted_.empty()) return ran;
+        work = std::move(posted_.front());
+        posted_.pop_front();
+      }
+      work();
+      ++ran;
+    }
+  }
+  std::vector<std::string> scripts() const {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+  }
+
+ private:
+  std::string url_, label_, window_;
+  std::thread::id mainThread_ = std::this_thread::get_id();
+  mutable std::mutex mutex_;
+  std::vector<std::string> scripts_;
+  std::deque<std::function<void()>> posted_;
+};
+
+}  // namespace halvex::ipc::testing

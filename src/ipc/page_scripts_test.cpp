@@ -1,0 +1,62 @@
+#include "ipc/page_scripts.h"
+
+#include <gtest/gtest.h>
+
+namespace halvex::ipc {
+namespace {
+
+ScriptListInputs inputs() {
+  ScriptListInputs in;
+  in.windowLabel = "main";
+  in.webviewLabel = "we\"b";
+  in.invokeScript = buildInvokeScript({"abcdeABCDE0123456789", false});
+  in.servicePageScripts = {notificationPageScript(), openerPageScript()};
+  in.extraScripts = {zoomKeysScript(), InitScript{"extra()", false}};
+  return in;
+}
+
+TEST(PageScripts, TemplateValuesAreJsonParseExpressionsWithEscapes) {
+  EXPECT_EQ(templateValue(R"("linux")"), R"(JSON.parse('"linux"'))");
+  EXPECT_EQ(templateValue(R"("it's \\")"), R"(JSON.parse('"it\'s \\\\"'))");
+  EXPECT_EQ(replaceAll("a__X__b__X__", "__X__", "__X__!"), "a__X__!b__X__!");
+}
+
+TEST(PageScripts, TheListRunsShimPresenceInvokeMetadataInitServicesThenExtras) {
+  std::vector<InitScript> list = buildInitScripts(inputs());
+  ASSERT_EQ(list.size(), 9u);
+  EXPECT_EQ(list[0].source,
+            "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: function(s) { "
+            "window.webkit.messageHandlers.ipc.postMessage(s) } }) });");
+  EXPECT_NE(list[1].source.find("'isBridge'"), std::string::npos);
+  EXPECT_NE(list[2].source.find(R"(JSON.parse('"abcdeABCDE0123456789"'))"), std::string::npos);
+  EXPECT_NE(list[3].source.find(R"(currentWindow: { label: "main" })"), std::string::npos);
+  EXPECT_NE(list[3].source.find(R"(currentWebview: { label: "we\"b" })"), std::string::npos);
+  EXPECT_NE(list[4].source.find(R"(JSON.parse('{"pattern":"brownfield"}'))"), std::string::npos);
+  EXPECT_EQ(list[4].source.find("Object.freeze(Object.prototype)"), std::string::npos);
+  EXPECT_TRUE(list[5].source.starts_with("(function () { "));
+  EXPECT_NE(list[5].source.find("plugin:notification|notify"), std::string::npos);
+  EXPECT_NE(list[6].source.find("plugin:opener|open_url"), std::string::npos);
+  EXPECT_NE(list[7].source.find("set_webview_zoom"), std::string::npos);
+  EXPECT_EQ(list[8].source, "extra()");
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(list[i].mainFrameOnly) << i;
+  EXPECT_FALSE(list[8].mainFrameOnly);
+}
+
+TEST(PageScripts, EverySlotIsFilledAndTheOsNameIsLinux) {
+  ScriptListInputs in = inputs();
+  in.freezePrototype = true;
+  for (const std::string& s : builtInServicePageScripts()) in.servicePageScripts.push_back(s);
+  for (const InitScript& script : buildInitScripts(in)) {
+    EXPECT_EQ(script.source.find("__TEMPLATE_"), std::string::npos) << script.source;
+    EXPECT_EQ(script.source.find("__RAW_"), std::string::npos) << script.source;
+  }
+  EXPECT_NE(buildInitScripts(in)[4].source.find("Object.freeze(Object.prototype)"), std::string::npos);
+  EXPECT_NE(in.invokeScript.find(R"(JSON.parse('"linux"'))"), std::string::npos);
+  EXPECT_NE(in.invokeScript.find(R"(JSON.parse('"plugin:__BRIDGE_CHANNEL__|fetch"'))"), std::string::npos);
+  EXPECT_NE(notificationPageScript().find("const windows = false"), std::string::npos);
+  EXPECT_NE(builtInServicePageScripts()[0].find(R"(sep: JSON.parse('"/"'), delimiter: JSON.parse('":"'))"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace halvex::ipc
