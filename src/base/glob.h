@@ -9,8 +9,11 @@
 //   `requireLiteralLeadingDot`, a "." that starts a component is matched only by a literal "." in the
 //   pattern.
 //
-// A backslash makes the next character literal. Malformed patterns (an unclosed set, a reversed range, a
-// trailing backslash, a `**` that is not a whole component in Path mode) are refused by compile().
+// A backslash makes the next character literal, inside a set too; every other character of a set stands
+// for itself (no POSIX classes such as "[:alpha:]", no collating elements). With `requireLiteralLeadingDot`,
+// "*.txt" still matches ".txt": the star matches nothing and the literal dot takes the leading dot.
+// Malformed patterns (an unclosed set, a reversed range, a trailing backslash, a `**` that is not a whole
+// component in Path mode) are refused by compile().
 //
 // A compiled pattern is immutable; matches() may run on any number of threads at once.
 #pragma once

@@ -124,6 +124,7 @@ TEST(GlobPathMode, RequiredLiteralLeadingDotHidesDotFilesFromWildcards) {
           {"/home/**", "/home/a/.b", false},
           {"/home/**", "/home/a/b", true},
           {"/home/.git/**", "/home/.git/config", true},
+          {"/home/*.profile", "/home/.profile", true},
           {"*", ".profile", false},
       },
       {.mode = GlobMode::Path, .requireLiteralLeadingDot = true});
