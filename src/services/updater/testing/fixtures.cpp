@@ -72,6 +72,7 @@ LoopbackServer::LoopbackServer(const Certificate& certificate)
           std::make_unique<httplib::SSLServer>(certificate.certFile.c_str(), certificate.keyFile.c_str())) {}
 
 LoopbackServer::~LoopbackServer() {
+  stopping_ = true;
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }

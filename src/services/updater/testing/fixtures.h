@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,8 +57,11 @@ class LoopbackServer {
   void start();
   int port() const { return port_; }
   std::string url(std::string_view path) const;
+  // True once destruction began: handlers that stall on purpose poll it so the server can stop.
+  bool stopping() const { return stopping_; }
 
  private:
+  std::atomic<bool> stopping_{false};
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   int port_ = 0;

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "services/updater/testing/fixtures.h"
+#include "services/updater/updater.h"
+
+namespace halvex::updater {
+namespace {
+
+using namespace std::chrono_literals;
+
+class UpdaterDownload : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing::TempDir();
+    certificate_ = new testing::Certificate(testing::makeLoopbackCertificate(dir_->path()));
+    keys_ = new testing::MinisignKeys(dir_->path());
+    archive_ = new std::string();
+    for (int i = 0; i < 3 * 1024 * 1024; ++i) archive_->push_back(static_cast<char>((i * 2654435761u) >> 24));
+    testing::writeFile(dir_->path() / "app.tar.gz", *archive_);
+    signature_ =
+        new std::string(keys_->sign(dir_->path() / "app.tar.gz", "timestamp:1700000000\tversion:2.0.0"));
+  }
+  static void TearDownTestSuite() {
+    delete signature_;
+    delete archive_;
+    delete keys_;
+    delete certificate_;
+    delete dir_;
+  }
+
+  Update updateFor(const std::string& path, const std::string& version = "2.0.0") {
+    Update update;
+    update.version = version;
+    update.currentVersion = "1.4.0";
+    update.downloadUrl = *url::parse(server_.url(path));
+    update.signature = *signature_;
+    update.target = "linux";
+    update.state.settings.pubkey = keys_->pubkeyBase64();
+    update.state.trustedCertificateFile = certificate_->certFile.string();
+    return update;
+  }
+
+  struct Progress {
+    std::size_t chunks = 0;
+    std::size_t bytes = 0;
+    std::optional<std::uint64_t> total;
+    int finishes = 0;
+    bool finishedBeforeChunk = false;
+  };
+  Result<std::vector<std::uint8_t>> download(const Update& update, Progress& progress) {
+    return updater::download(
+        update,
+        [&](std::size_t length, std::optional<std::uint64_t> total) {
+          if (progress.finishes > 0) progress.finishedBeforeChunk = true;
+          ++progress.chunks;
+          progress.bytes += length;
+          progress.total = total;
+        },
+        [&] { ++progress.finishes; });
+  }
+
+  static testing::TempDir* dir_;
+  static testing::Certificate* certificate_;
+  static testing::MinisignKeys* keys_;
+  static std::string* archive_;
+  static std::string* signature_;
+  testing::LoopbackServer server_{*certificate_};
+};
+
+testing::TempDir* UpdaterDownload::dir_ = nullptr;
+testing::Certificate* UpdaterDownload::certificate_ = nullptr;
+testing::MinisignKeys* UpdaterDownload::keys_ = nullptr;
+std::string* UpdaterDownload::archive_ = nullptr;
+std::string* UpdaterDownload::signature_ = nullptr;
+
+TEST_F(UpdaterDownload, a_signed_archive_arrives_in_chunks_and_is_returned_after_verification) {
+  httplib::Request seen;
+  server_.server().Get("/app.tar.gz", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req;
+    res.set_content(*archive_, "application/gzip");
+  });
+  server_.start();
+  Progress progress;
+  auto bytes = download(updateFor("/app.tar.gz"), progress);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *archive_);
+  EXPECT_GT(progress.chunks, 1u);
+  EXPECT_EQ(progress.bytes, archive_->size());
+  EXPECT_EQ(progress.total, archive_->size());
+  EXPECT_EQ(progress.finishes, 1);
+  EXPECT_FALSE(progress.finishedBeforeChunk);
+  EXPECT_EQ(seen.get_header_value("Accept"), "application/octet-stream");
+  EXPECT_EQ(seen.get_header_value("User-Agent"), "halvex-updater/1.4.0");
+}
+
+TEST_F(UpdaterDownload, a_body_without_a_length_reports_no_total) {
+  server_.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/gzip", [](size_t offset, httplib::DataSink& sink) {
+      size_t length = std::min<size_t>(256 * 1024, archive_->size() - offset);
+      sink.write(archive_->data() + offset, length);
+      if (offset + length == archive_->size()) sink.done();
+      return true;
+    });
+  });
+  server_.start();
+  Progress progress;
+  auto bytes = download(updateFor("/chunked"), progress);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
+  EXPECT_EQ(bytes->size(), archive_->size());
+  EXPECT_FALSE(progress.total.has_value());
+}
+
+TEST_F(UpdaterDownload, a_status_other_than_success_fails_with_the_backquoted_message_and_no_bytes) {
+  struct Case {
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {404, "`Download request failed with status: 404 Not Found`"},
+      {500, "`Download request failed with status: 500 Internal Server Error`"},
+      {599, "`Download request failed with status: 599 <unknown status code>`"},
+  };
+  for (const Case& c : cases) {
+    server_.server().Get("/status/" + std::to_string(c.status),
+                         [&c](const httplib::Request&, httplib::Response& res) {
+                           res.status = c.status;
+                           res.set_content("error page", "text/html");
+                         });
+  }
+  server_.start();
+  for (const Case& c : cases) {
+    Progress progress;
+    auto bytes = download(updateFor("/status/" + std::to_string(c.status)), progress);
+    ASSERT_FALSE(bytes.ok()) << c.status;
+    EXPECT_EQ(bytes.error().message, c.error);
+    EXPECT_EQ(progress.chunks, 0u);
+    EXPECT_EQ(progress.finishes, 0);
+  }
+}
+
+TEST_F(UpdaterDownload, an_archive_that_does_not_match_its_release_is_refused) {
+  server_.server().Get("/tampered", [](const httplib::Request&, httplib::Response& res) {
+    std::string tampered = *archive_;
+    tampered[12345] ^= 0x40;
+    res.set_content(tampered, "application/gzip");
+  });
+  server_.server().Get("/app.tar.gz", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(*archive_, "application/gzip");
+  });
+  server_.start();
+  Progress progress;
+  auto tampered = download(updateFor("/tampered"), progress);
+  ASSERT_FALSE(tampered.ok());
+  EXPECT_EQ(tampered.error().message, "The signature verification failed");
+
+  auto otherVersion = download(updateFor("/app.tar.gz", "2.0.1"), progress);
+  ASSERT_FALSE(otherVersion.ok());
+  EXPECT_TRUE(otherVersion.error().message.starts_with(
+      "The update was signed for version 2.0.0 but the update endpoint announced version 2.0.1."))
+      << otherVersion.error().message;
+}
+
+TEST_F(UpdaterDownload, a_signature_that_cannot_verify_fails_before_any_byte_is_fetched) {
+  int requests = 0;
+  server_.server().Get("/app.tar.gz", [&](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_content(*archive_, "application/gzip");
+  });
+  server_.start();
+  Update update = updateFor("/app.tar.gz");
+  update.signature = "not*base64";
+  Progress progress;
+  auto bytes = download(update, progress);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().message, "Invalid symbol 42, offset 3.");
+  EXPECT_EQ(requests, 0);
+}
+
+TEST_F(UpdaterDownload, an_endless_or_stalled_body_ends_with_an_error) {
+  server_.server().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/gzip", [](size_t, httplib::DataSink& sink) {
+      static const std::string filler(256 * 1024, 'x');
+      return sink.write(filler.data(), filler.size());
+    });
+  });
+  server_.server().Get("/announced-huge", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(size_t{1} << 40, "application/gzip",
+                             [](size_t, size_t, httplib::DataSink& sink) {
+                               static const std::string filler(256 * 1024, 'x');
+                               return sink.write(filler.data(), filler.size());
+                             });
+  });
+  server_.server().Get("/stalled", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/gzip", [this](size_t offset, httplib::DataSink& sink) {
+      if (offset == 0) return sink.write("x", 1);
+      for (int i = 0; i < 500 && !server_.stopping(); ++i) std::this_thread::sleep_for(10ms);
+      return false;
+    });
+  });
+  server_.start();
+  Progress progress;
+  for (const char* path : {"/endless", "/announced-huge"}) {
+    Update update = updateFor(path);
+    update.state.limits.maxArchiveBytes = 4 << 20;
+    auto bytes = download(update, progress);
+    ASSERT_FALSE(bytes.ok()) << path;
+    EXPECT_EQ(bytes.error().message, "the update archive is larger than 4194304 bytes") << path;
+  }
+  Update stalled = updateFor("/stalled");
+  stalled.state.limits.downloadTimeout = 300ms;
+  auto started = std::chrono::steady_clock::now();
+  auto bytes = download(stalled, progress);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_NE(bytes.error().message.find("timed out"), std::string::npos) << bytes.error().message;
+}
+
+TEST(ContentLength, only_a_plain_unsigned_decimal_gives_a_total) {
+  struct Case {
+    const char* value;
+    std::optional<std::uint64_t> total;
+  };
+  const Case cases[] = {
+      {"1234", 1234},
+      {"+1234", 1234},
+      {"0", 0},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-1", std::nullopt},
+      {"12 34", std::nullopt},
+      {"12\t", std::nullopt},
+      {"0x10", std::nullopt},
+      {"12\xc3\xa9", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseContentLength(c.value), c.total) << c.value;
+}
+
+}  // namespace
+}  // namespace halvex::updater
