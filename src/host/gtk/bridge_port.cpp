@@ -19,6 +19,8 @@ void BridgePort::postToMainThread(std::function<void()> work) {
   gtk::postToMainThread(std::move(work));
 }
 
-bool BridgePort::onMainThread() const { return gtk::onMainThread(); }
+bool BridgePort::onMainThread() const {
+  return gtk::onMainThread();
+}
 
 }  // namespace halvex::host::gtk

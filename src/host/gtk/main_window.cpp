@@ -1,5 +1,7 @@
 #include "host/gtk/main_window.h"
 
+#include <libsoup/soup.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -31,6 +33,18 @@ std::string hostWithoutPort(std::string_view hostAndPort) {
 std::string userDirectory(const char* base, const std::string& appId) {
   GCharPtr path(g_build_filename(base, appId.c_str(), nullptr));
   return path.get();
+}
+
+// Content-Disposition "attachment": the server asks for a download even of a type the web view could show.
+bool isAttachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  if (!headers) return false;
+  const char* value = soup_message_headers_get_one(headers, "Content-Disposition");
+  if (!value) return false;
+  std::string_view disposition(value);
+  while (!disposition.empty() && (disposition.front() == ' ' || disposition.front() == '\t'))
+    disposition.remove_prefix(1);
+  return disposition.size() >= 10 && g_ascii_strncasecmp(disposition.data(), "attachment", 10) == 0;
 }
 
 GdkRGBA toGdk(const Rgba& color) {
@@ -292,10 +306,11 @@ bool GtkMainWindow::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyD
       webkit_policy_decision_ignore(decision);
       return true;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      // A response the web view cannot show would become a download; nothing is downloaded here, so such a
-      // response is dropped and the current page stays.
+      // A response the web view cannot show, or one the server marks as an attachment, would become a
+      // download; nothing is downloaded here, so such a response is dropped and the current page stays.
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (webkit_response_policy_decision_is_mime_type_supported(response)) {
+      if (webkit_response_policy_decision_is_mime_type_supported(response) &&
+          !isAttachment(webkit_response_policy_decision_get_response(response))) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
