@@ -46,7 +46,8 @@ TEST(Answers, FailuresAndThePreflightAreTextWithCorsHeaders) {
 TEST(Answers, CallbackScriptsTargetTheResultIdForResultsAndTheErrorIdForErrors) {
   EXPECT_EQ(callbackScript(1, 2, Answer::result(Json{{"x", true}})),
             R"(window.__BRIDGE_INTERNALS__.runCallback(1, {"x":true}))");
-  EXPECT_EQ(callbackScript(1, 2, Answer::resultBytes({0, 9})), "window.__BRIDGE_INTERNALS__.runCallback(1, [0,9])");
+  EXPECT_EQ(callbackScript(1, 2, Answer::resultBytes({0, 9})),
+            "window.__BRIDGE_INTERNALS__.runCallback(1, [0,9])");
   EXPECT_EQ(callbackScript(1, 2, Answer::error("Command x not found")),
             R"(window.__BRIDGE_INTERNALS__.runCallback(2, "Command x not found"))");
 }

@@ -21,10 +21,12 @@ class BridgeTest : public ::testing::Test {
       responder.resolve(nullptr);
     });
     notification.add("later", [this](Request request, Responder responder) {
-      workers.emplace_back([responder, request] { responder.resolve(request.body.index() == 0 ? "json" : "raw"); });
+      workers.emplace_back(
+          [responder, request] { responder.resolve(request.body.index() == 0 ? "json" : "raw"); });
     });
-    notification.add("echo_bytes",
-                     [](Request, Responder responder) { responder.resolveBytes(Bytes{1, 2, 3}); });
+    notification.add("echo_bytes", [](Request, Responder responder) {
+      responder.resolveBytes(Bytes{1, 2, 3});
+    });
     notification.add("fail", [](Request, Responder responder) { responder.reject("it failed"); });
     notification.add("throws", [](Request, Responder) -> void { throw std::runtime_error("thrown"); });
   }
@@ -35,10 +37,12 @@ class BridgeTest : public ::testing::Test {
   std::shared_ptr<Bridge> makeBridge() {
     BridgeConfig config;
     config.invokeKey = kKey;
-    config.checkAccess = [this](const std::string& command, const std::string& window, const std::string& webview,
+    config.checkAccess = [this](const std::string& command, const std::string& window,
+                                const std::string& webview,
                                 const url::Url& origin) -> Result<std::shared_ptr<const Grants>> {
       checks.push_back(command + " " + window + " " + webview + " " + origin.href());
-      if (command.find("denied") != std::string::npos) return fail("Command " + command + " not allowed by ACL");
+      if (command.find("denied") != std::string::npos)
+        return fail("Command " + command + " not allowed by ACL");
       return std::shared_ptr<const Grants>();
     };
     config.findService = [this](std::string_view service) -> const CommandTable* {
@@ -64,14 +68,15 @@ class BridgeTest : public ::testing::Test {
   // Sends one scheme request and returns its responses (none, or one).
   std::vector<SchemeResponse> send(SchemeRequest request) {
     std::vector<SchemeResponse> responses;
-    bridge->onSchemeRequest(view, std::move(request), [&](SchemeResponse r) { responses.push_back(std::move(r)); });
+    bridge->onSchemeRequest(view, std::move(request),
+                            [&](SchemeResponse r) { responses.push_back(std::move(r)); });
     view->runPosted();
     return responses;
   }
 
   std::string postMessage(const std::string& cmd, const std::string& key = kKey) {
-    return R"({"cmd":")" + cmd + R"(","callback":11,"error":22,"payload":{"a":1},"__BRIDGE_INVOKE_KEY__":")" + key +
-           R"("})";
+    return R"({"cmd":")" + cmd + R"(","callback":11,"error":22,"payload":{"a":1},"__BRIDGE_INVOKE_KEY__":")" +
+           key + R"("})";
   }
 
   CommandTable notification;
@@ -120,7 +125,8 @@ TEST_F(BridgeTest, AWrongInvokeKeyIsDroppedWithOneLogLineThatNeverShowsTheExpect
   std::vector<SchemeResponse> responses = send(post("plugin:denied|x", "wrong-key"));
   EXPECT_TRUE(responses.empty());
   EXPECT_TRUE(checks.empty()) << "the key is checked before the access check";
-  bridge->onScriptMessage(view, {postMessage("plugin:notification|notify", "other\nkey"), "https://work.example/app"});
+  bridge->onScriptMessage(
+      view, {postMessage("plugin:notification|notify", "other\\nkey"), "https://work.example/app"});
   view->runPosted();
   EXPECT_TRUE(view->scripts().empty());
   EXPECT_TRUE(seen.empty());
@@ -148,7 +154,8 @@ TEST_F(BridgeTest, TheSchemeAnswersOptionsOtherMethodsAndAMissingWebView) {
   EXPECT_EQ(refused[0].body, "only POST and OPTIONS are allowed");
 
   std::vector<SchemeResponse> gone;
-  bridge->onSchemeRequest(nullptr, post("plugin:notification|notify"), [&](SchemeResponse r) { gone.push_back(r); });
+  bridge->onSchemeRequest(nullptr, post("plugin:notification|notify"),
+                          [&](SchemeResponse r) { gone.push_back(r); });
   ASSERT_EQ(gone.size(), 1u);
   EXPECT_EQ(gone[0].status, 500);
   EXPECT_EQ(gone[0].body, "failed to acquire webview reference");

@@ -22,7 +22,8 @@ std::string fetchScript(std::uint32_t channel, std::uint32_t dataId, std::uint32
 
 TEST(Channel, ParsesOnlyTheChannelPrefixWithADecimalU32) {
   EXPECT_EQ(Channel::parse("__CHANNEL__:4294967295", nullptr, nullptr)->id(), 4294967295u);
-  for (const char* bad : {"__CHANNEL__:", "__CHANNEL__:4294967296", "__CHANNEL__:-1", "__CHANNEL__:1a", "1"}) {
+  for (const char* bad :
+       {"__CHANNEL__:", "__CHANNEL__:4294967296", "__CHANNEL__:-1", "__CHANNEL__:1a", "1"}) {
     Result<Channel> channel = Channel::parse(bad, nullptr, nullptr);
     ASSERT_FALSE(channel.ok()) << bad;
     EXPECT_EQ(channel.error().message, "invalid channel value `" + std::string(bad) +
@@ -38,8 +39,9 @@ TEST(Channel, JsonSwitchesToTheFetchPathAt8192BytesAndRawAt1024) {
             "window.__BRIDGE_INTERNALS__.runCallback(5, { message: " + text8191 + ", index: 0 })");
   EXPECT_EQ(Channel::messageScript(5, 1, ParkedPayloads::JsonText{text8192}, parked), fetchScript(5, 0, 1));
 
-  EXPECT_EQ(Channel::messageScript(5, 2, Bytes{1, 2}, parked),
-            "window.__BRIDGE_INTERNALS__.runCallback(5, { message: new Uint8Array([1,2]).buffer, index: 2 })");
+  EXPECT_EQ(
+      Channel::messageScript(5, 2, Bytes{1, 2}, parked),
+      "window.__BRIDGE_INTERNALS__.runCallback(5, { message: new Uint8Array([1,2]).buffer, index: 2 })");
   EXPECT_NE(Channel::messageScript(5, 3, Bytes(1023, 7), parked).find("new Uint8Array"), std::string::npos);
   EXPECT_EQ(Channel::messageScript(5, 4, Bytes(1024, 7), parked), fetchScript(5, 1, 4));
 

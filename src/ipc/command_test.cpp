@@ -69,7 +69,9 @@ TEST(Responder, OnlyTheFirstAnswerCountsWhicheverThreadGivesIt) {
 
 TEST(Responder, ARequestDroppedWithoutAnAnswerIsAnsweredWithAnError) {
   std::optional<Answer> delivered;
-  { Responder responder("notify", [&](Answer answer) { delivered = std::move(answer); }); }
+  {
+    Responder responder("notify", [&](Answer answer) { delivered = std::move(answer); });
+  }
   ASSERT_TRUE(delivered.has_value());
   EXPECT_EQ(delivered->kind, Answer::Kind::Error);
   EXPECT_EQ(delivered->json, R"("command notify was dropped without an answer")");

@@ -55,19 +55,24 @@ TEST(SchemeRequest, EachMalformedHeaderGetsItsOwnText) {
   const Case cases[] = {
       {"unparsable content type", with("Content-Type", "json"), "unknown content type"},
       {"no key", with("Bridge-Invoke-Key", std::nullopt), "missing Bridge-Invoke-Key header"},
-      {"key not text", with("Bridge-Invoke-Key", nonAscii), "Bridge invoke key header value must be a string"},
+      {"key not text", with("Bridge-Invoke-Key", nonAscii),
+       "Bridge invoke key header value must be a string"},
       {"no origin", with("Origin", std::nullopt), "missing Origin header"},
       {"origin not text", with("Origin", nonAscii), "Origin header value must be a string"},
       {"origin not a URL", with("Origin", "not a url"), "Origin header is not a valid URL"},
       {"no callback", with("Bridge-Callback", std::nullopt), "missing Bridge-Callback header"},
-      {"callback not text", with("Bridge-Callback", nonAscii), "Bridge callback header value must be a string"},
+      {"callback not text", with("Bridge-Callback", nonAscii),
+       "Bridge callback header value must be a string"},
       {"callback above u32", with("Bridge-Callback", "4294967296"),
        "Bridge callback header value must be a numeric string"},
-      {"callback negative", with("Bridge-Callback", "-1"), "Bridge callback header value must be a numeric string"},
-      {"callback empty", with("Bridge-Callback", ""), "Bridge callback header value must be a numeric string"},
+      {"callback negative", with("Bridge-Callback", "-1"),
+       "Bridge callback header value must be a numeric string"},
+      {"callback empty", with("Bridge-Callback", ""),
+       "Bridge callback header value must be a numeric string"},
       {"no error id", with("Bridge-Error", std::nullopt), "missing Bridge-Error header"},
       {"error id not text", with("Bridge-Error", nonAscii), "Bridge error header value must be a string"},
-      {"error id not a number", with("Bridge-Error", "1e3"), "Bridge error header value must be a numeric string"},
+      {"error id not a number", with("Bridge-Error", "1e3"),
+       "Bridge error header value must be a numeric string"},
       {"other content type", with("Content-Type", "text/plain; charset=utf-8"),
        "content type text/plain is not implemented"},
   };
@@ -96,7 +101,8 @@ TEST(SchemeRequest, ChecksRunInOrderSoTheFirstProblemIsReported) {
 }
 
 TEST(SchemeRequest, AbsentOrNonTextContentTypeReadsTheBodyAsRawBytes) {
-  for (std::optional<std::string> type : {std::optional<std::string>(), std::optional<std::string>("\x01x/y")}) {
+  for (std::optional<std::string> type :
+       {std::optional<std::string>(), std::optional<std::string>("\x01x/y")}) {
     SchemeRequest request = with("Content-Type", type);
     request.body = std::string("\x00\xFF{", 3);
     Result<ParsedCall> call = parseSchemeRequest(request);
