@@ -9,6 +9,14 @@ namespace halvex::url {
 // Converts between the parser's record and the serialised form `Url` keeps.
 class UrlBuilder {
  public:
+  // Whether the serialisation stays within the 32-bit offsets `Url` keeps (with room for the
+  // separators and the port).
+  static bool fits(const UrlRecord& r) {
+    const uint64_t total = uint64_t{r.scheme.size()} + r.username.size() + r.password.size() + r.host.size() +
+                           r.path.size() + r.query.size() + r.fragment.size();
+    return total < Url::kNone - 64;
+  }
+
   static Url build(const UrlRecord& r) {
     Url url;
     std::string& href = url.href_;
@@ -206,6 +214,7 @@ Result<Url> parse(std::string_view input, const Url* base) {
   }
   auto parsed = runBasicParser(input, baseRecord, record, std::nullopt);
   if (!parsed) return parsed.error();
+  if (!UrlBuilder::fits(record)) return fail("invalid URL: too long");
   return UrlBuilder::build(record);
 }
 
@@ -218,6 +227,7 @@ Result<void> parseWithStateOverride(std::string_view input, Url& url, ParserStat
   if (state == ParserState::Fragment) record.fragment.clear();
   auto parsed = runBasicParser(input, nullptr, record, state);
   if (!parsed) return parsed;
+  if (!UrlBuilder::fits(record)) return fail("invalid URL: too long");
   url = UrlBuilder::build(record);
   return {};
 }

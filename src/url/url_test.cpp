@@ -83,13 +83,24 @@ TEST(Url, HostsAreNormalisedToTheirCanonicalForms) {
       {"http://[0:0:0:0:0:0:0:1]/", "[::1]"},
       {"http://[1:0:0:2:0:0:0:3]/", "[1:0:0:2::3]"},
       {"http://[::ffff:192.168.0.1]/", "[::ffff:c0a8:1]"},
-      {"http://B\xC3\xBC"
-       "cher.example/",
-       "xn--bcher-kva.example"},
+      {"http://B\u00FCcher.example/", "xn--bcher-kva.example"},
       {"http://%41.example/", "a.example"},
       {"foo://Opaque%20Host/", "Opaque%20Host"},
   };
   for (const auto& [input, hostname] : cases) EXPECT_EQ(mustParse(input).hostname(), hostname) << input;
+}
+
+TEST(Url, InternationalDomainsAreMappedAndCheckedByUts46) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://\u00C9XAMPLE.com/", "xn--xample-9ua.com"},             // mapped to lower case
+      {"http://fa\u00DF.de/", "xn--fa-hia.de"},                       // sharp s kept (non-transitional)
+      {"http://\u2603.example/", "xn--n3h.example"},                  // a symbol UTS #46 allows
+      {"http://b\u00FCcher\u3002example/", "xn--bcher-kva.example"},  // ideographic full stop
+  };
+  for (const auto& [input, hostname] : cases) EXPECT_EQ(mustParse(input).hostname(), hostname) << input;
+  EXPECT_FALSE(parse("http://\u0661a.example/").ok());   // bidi rule: no label starts with a digit
+  EXPECT_FALSE(parse("http://a\u200Db.example/").ok());  // a joiner outside its context
+  EXPECT_FALSE(parse("http://\u00AD/").ok());            // maps to nothing: an empty host
 }
 
 TEST(Url, OriginsAreEqualOnlyForTheSameSchemeHostAndPort) {

@@ -57,6 +57,9 @@ std::string check(const nlohmann::json& test) {
   if (test.contains("origin") && url->origin() != str(test["origin"])) {
     diff << "origin is \"" << url->origin() << "\", expected \"" << str(test["origin"]) << "\"; ";
   }
+  // A serialised URL must parse back to itself.
+  auto reparsed = parse(url->href());
+  if (!reparsed || reparsed->href() != url->href()) diff << "href does not parse back to itself; ";
   return diff.str();
 }
 
