@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "url/url_pattern_text.h"
 #include "url/url_pattern_tokenizer.h"
@@ -136,7 +137,7 @@ class PatternParser {
     } else {
       name = std::to_string(nextNumericName_++);
     }
-    if (std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.name == name; })) {
+    if (!names_.insert(name).second) {
       return fail("invalid URL pattern: the group name \"" + name + "\" is used twice");
     }
     auto encodedPrefix = encode_(prefix);
@@ -153,6 +154,7 @@ class PatternParser {
   EncodingCallback encode_;
   std::string segmentWildcard_;
   std::vector<Part> parts_;
+  std::unordered_set<std::string> names_;  // a set, so that a pattern with many groups stays linear
   std::string pendingFixedValue_;
   size_t index_ = 0;
   size_t nextNumericName_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "url/url_pattern_text.h"
@@ -110,7 +111,7 @@ class Translator {
             const size_t end = s_.find(U'>', i + 3);
             if (end == std::u32string_view::npos) return setError("unterminated group name");
             std::string name = encodeUtf8(s_.substr(i + 3, end - i - 3));
-            if (std::find(groupNames_.begin(), groupNames_.end(), name) != groupNames_.end()) {
+            if (!namedGroups_.emplace(name, groupNames_.size() + 1).second) {
               return setError("duplicate group name \"" + name + "\"");
             }
             groupNames_.push_back(std::move(name));
@@ -313,10 +314,10 @@ class Translator {
       const size_t end = s_.find(U'>', pos_ + 2);
       if (end == std::u32string_view::npos) return setError("invalid named reference");
       const std::string name = encodeUtf8(s_.substr(pos_ + 2, end - pos_ - 2));
-      const auto found = std::find(groupNames_.begin(), groupNames_.end(), name);
-      if (name.empty() || found == groupNames_.end())
+      const auto found = namedGroups_.find(name);
+      if (name.empty() || found == namedGroups_.end())
         return setError("invalid named reference \\k<" + name + ">");
-      out_ += "\\g{" + std::to_string(found - groupNames_.begin() + 1) + "}";
+      out_ += "\\g{" + std::to_string(found->second) + "}";
       pos_ = end + 1;
       return;
     }
@@ -660,6 +661,7 @@ class Translator {
   bool lastWasRange_ = false;
   std::string lastClassFragment_;
   std::vector<std::string> groupNames_;
+  std::unordered_map<std::string, size_t> namedGroups_;  // name -> group number
   std::vector<bool> optionalGroups_;
   size_t capturesOpened_ = 0;
   std::string out_;
