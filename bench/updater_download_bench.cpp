@@ -1,0 +1,101 @@
+// Downloading a 200 MiB release archive over loopback HTTPS, with and without verification.
+//
+// Each iteration times the plain download (the same HTTP client, the bytes appended to one buffer) and
+// then the updater's download, which also hashes every chunk as it arrives and checks the signature at the
+// end, so both see the same machine load. The counter "ratio_vs_download" is the updater's total time over
+// the plain download's (goal: at most 1.05).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "services/updater/http_client.h"
+#include "services/updater/testing/fixtures.h"
+#include "services/updater/updater.h"
+
+namespace {
+
+using namespace halvex::updater;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kArchiveBytes = std::size_t{200} << 20;
+
+class PlainSink : public ResponseSink {
+ public:
+  bool onHead(const ResponseHead& head) override {
+    if (auto length = head.header("content-length")) bytes.reserve(*parseContentLength(*length));
+    return true;
+  }
+  halvex::Result<void> onBody(std::span<const std::uint8_t> chunk) override {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    return {};
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+struct Feed {
+  testing::TempDir dir;
+  testing::Certificate certificate = testing::makeLoopbackCertificate(dir.path());
+  testing::MinisignKeys keys{dir.path()};
+  std::string bytes;
+  std::string signature;
+  testing::LoopbackServer server{certificate};
+
+  Feed() {
+    bytes.resize(kArchiveBytes);
+    std::mt19937_64 random(11);
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+      std::uint64_t word = random();
+      std::memcpy(bytes.data() + i, &word, 8);
+    }
+    testing::writeFile(dir.path() / "app.tar.gz", bytes);
+    signature = keys.sign(dir.path() / "app.tar.gz", "timestamp:1700000000\tversion:2.0.0");
+    server.server().Get("/app.tar.gz", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(bytes.size(), "application/gzip",
+                               [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(bytes.data() + offset, std::min<size_t>(length, 1 << 20));
+                               });
+    });
+    server.start();
+  }
+};
+
+void BM_DownloadAndVerifyVsDownload(benchmark::State& state) {
+  static Feed feed;
+  Update update;
+  update.version = "2.0.0";
+  update.currentVersion = "1.4.0";
+  update.downloadUrl = *halvex::url::parse(feed.server.url("/app.tar.gz"));
+  update.signature = feed.signature;
+  update.state.settings.pubkey = feed.keys.pubkeyBase64();
+  update.state.trustedCertificateFile = feed.certificate.certFile.string();
+
+  HttpOptions plain;
+  plain.userAgent = "bench";
+  plain.extraCaFile = update.state.trustedCertificateFile;
+  plain.totalTimeout = std::chrono::minutes(5);
+
+  double downloadOnly = 0;
+  double withVerify = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    PlainSink sink;
+    auto fetched = httpGet(update.downloadUrl.href(), plain, sink);
+    auto middle = Clock::now();
+    auto verified = download(update, nullptr, nullptr);
+    auto end = Clock::now();
+    if (!fetched || sink.bytes.size() != kArchiveBytes) state.SkipWithError("plain download failed");
+    if (!verified) state.SkipWithError(verified.error().message.c_str());
+    downloadOnly += std::chrono::duration<double>(middle - start).count();
+    double seconds = std::chrono::duration<double>(end - middle).count();
+    withVerify += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["download_only_s"] = downloadOnly / static_cast<double>(state.iterations());
+  state.counters["ratio_vs_download"] = withVerify / downloadOnly;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kArchiveBytes));
+}
+BENCHMARK(BM_DownloadAndVerifyVsDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
