@@ -171,6 +171,23 @@ TEST(CapabilityPolicyMatrix, EveryCommandOriginAndWindowLabelGetsTheDecisionOfTh
   EXPECT_EQ(permitted, 17 * 9 + 22 * 4 + 4 * 9 * 4);
 }
 
+TEST(CapabilityPolicyGate, TheWorkspaceMayNotifyButNotListenToCoreEvents) {
+  CapabilityPolicy policy = builtIn();
+  CustomProtocolRegistry protocols;
+  WebviewLabels main("main", "main");
+  url::Url workspace = page("https://work.halvex.test/app");
+  auto notify = policy.checkCall("plugin:notification|notify", main, workspace, protocols);
+  ASSERT_TRUE(notify.ok());
+  ASSERT_EQ((*notify)->size(), 1u);
+  EXPECT_TRUE((*notify)->front().context.isLocal());
+  auto listen = policy.checkCall("plugin:event|listen", main, workspace, protocols);
+  ASSERT_FALSE(listen.ok());
+  EXPECT_EQ(listen.error().message, "Command plugin:event|listen not allowed by ACL");
+  // A command without the prefix passes locally (it is then dispatched or reported missing), not remotely.
+  EXPECT_TRUE(policy.checkCall("greet", main, workspace, protocols).ok());
+  EXPECT_FALSE(policy.checkCall("greet", main, page("https://other.example/"), protocols).ok());
+}
+
 TEST(CapabilityPolicyMatrix, AServiceHostWithAPortMakesOnlyThatPortLocal) {
   CapabilityPolicy policy = builtIn("127.0.0.1:8443");
   CustomProtocolRegistry protocols;
