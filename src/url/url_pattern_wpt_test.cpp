@@ -16,7 +16,10 @@ namespace {
 using nlohmann::json;
 
 // Cases this matcher does not pass, by index in the data file, with the reason. The test fails if a case
-// outside this list fails, or if a listed case starts passing (so the list stays honest).
+// outside this list fails, or if a listed case starts passing (so the list stays honest). Empty: every
+// case passes. Two deliberate departures from browsers are covered by no case here: author groups that
+// nest unbounded repetition ("((?:a+)+)") are refused at create(), and lookbehind must have a bounded
+// length (a PCRE2 limit).
 const std::map<size_t, std::string>& knownFailures() {
   static const std::map<size_t, std::string> cases = {};
   return cases;
@@ -176,7 +179,9 @@ std::string groupsText(const std::vector<std::pair<std::string, std::optional<st
   return out.dump();
 }
 
-// Checks one case; returns "" when it passes, otherwise what went wrong.
+// Checks one case; returns "" when it passes, otherwise what went wrong. Two things differ from the
+// browser harness by construction of the C++ interface: exec(dict, baseURL) has no overload (so that
+// argument form is the expected TypeError), and results do not echo `inputs` back (the caller has them).
 std::string check(const json& entry) {
   const json& args = entry["pattern"];
   const auto created = construct(args);
