@@ -27,13 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again || again->href() != relative->href()) std::abort();
   }
 
-  for (ParserState state : {ParserState::SchemeStart, ParserState::Hostname, ParserState::Port,
-                            ParserState::PathStart, ParserState::Query, ParserState::Fragment}) {
-    halvex::url::Url target = *base;
-    (void)halvex::url::parseWithStateOverride(input, target, state);
+  // Every state override on URLs of each shape: special with a host, file, opaque path, empty record.
+  static const halvex::url::Url targets[] = {*base, *parse("file:///C:/dir/f"), *parse("data:text/plain,x"),
+                                             halvex::url::Url()};
+  for (const auto& original : targets) {
+    for (int state = 0; state <= static_cast<int>(ParserState::Fragment); ++state) {
+      halvex::url::Url target = original;
+      (void)halvex::url::parseWithStateOverride(input, target, static_cast<ParserState>(state));
+    }
   }
-  halvex::url::Url opaque = *parse("data:");
-  (void)halvex::url::parseWithStateOverride(input, opaque, ParserState::OpaquePath);
   (void)halvex::url::percentDecode(input);
   return 0;
 }

@@ -219,6 +219,14 @@ Result<Url> parse(std::string_view input, const Url* base) {
 }
 
 Result<void> parseWithStateOverride(std::string_view input, Url& url, ParserState state) {
+  // A path list and an opaque path never turn into one another, and a URL with an opaque path has no
+  // host or port: the setters leave such URLs alone, and so does this.
+  const bool forPathList = state == ParserState::Authority || state == ParserState::Host ||
+                           state == ParserState::Hostname || state == ParserState::Port ||
+                           state == ParserState::PathStart || state == ParserState::Path;
+  if ((forPathList && url.hasOpaquePath()) || (state == ParserState::OpaquePath && !url.hasOpaquePath())) {
+    return fail("invalid URL: the state does not apply to this URL's path");
+  }
   UrlRecord& record = scratchRecord();
   UrlBuilder::decompose(url, record);
   // The setters and the URL Pattern canonicalisers all start these states from an empty component.

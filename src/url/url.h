@@ -115,6 +115,8 @@ Result<Url> parse(std::string_view input, const Url* base = nullptr);
 // parser returning early without a change (for example a scheme change that would alter specialness) is
 // not a failure.
 //
+// States that do not fit the URL fail without a change: host, port and path-list states on a URL with
+// an opaque path, OpaquePath on one without, and the base-relative states (there is no base here).
 // As the URL API setters and the URL Pattern canonicalisers do before parsing, PathStart first empties
 // the path, Query the query and Fragment the fragment (each then set, even when `input` is empty).
 //

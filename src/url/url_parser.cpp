@@ -295,6 +295,10 @@ Parser::Step Parser::noScheme(int c) {
 }
 
 Parser::Step Parser::relative(int c) {
+  if (!base_) {  // only reachable through a state override, which has no base
+    failure_ = "a relative URL needs a base URL";
+    return Step::Fail;
+  }
   setScheme(base_->scheme);
   if (isSlash(c)) {
     state_ = ParserState::RelativeSlash;
@@ -327,6 +331,9 @@ Parser::Step Parser::relativeSlash(int c) {
     state_ = ParserState::SpecialAuthorityIgnoreSlashes;
   } else if (c == '/') {
     state_ = ParserState::Authority;
+  } else if (!base_) {  // only reachable through a state override, which has no base
+    failure_ = "a relative URL needs a base URL";
+    return Step::Fail;
   } else {
     url_.username = base_->username;
     url_.password = base_->password;

@@ -203,6 +203,17 @@ TEST(UrlStateOverride, ASchemeChangeKeepsSpecialnessOrLeavesTheUrlAlone) {
   EXPECT_FALSE(parseWithStateOverride("1http:", url, ParserState::SchemeStart).ok());
 }
 
+TEST(UrlStateOverride, StatesForTheOtherKindOfPathAreRefused) {
+  Url opaque = mustParse("mailto:someone@example.com");
+  EXPECT_FALSE(parseWithStateOverride("example.com", opaque, ParserState::Host).ok());
+  EXPECT_FALSE(parseWithStateOverride("/x", opaque, ParserState::PathStart).ok());
+  Url hierarchical = mustParse("https://example.com/a");
+  EXPECT_FALSE(parseWithStateOverride("x", hierarchical, ParserState::OpaquePath).ok());
+  EXPECT_FALSE(parseWithStateOverride("x", hierarchical, ParserState::Relative).ok());  // no base to use
+  EXPECT_EQ(opaque.href(), "mailto:someone@example.com");
+  EXPECT_EQ(hierarchical.href(), "https://example.com/a");
+}
+
 TEST(UrlStateOverride, AnEmptyRecordTakesAPathAsItsOnlyComponent) {
   Url url;
   EXPECT_EQ(url.href(), ":");
