@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "services/updater/background_hasher.h"
 #include "services/updater/errors.h"
 #include "services/updater/http_client.h"
 #include "services/updater/manifest.h"
@@ -77,10 +78,14 @@ class ManifestSink : public ResponseSink {
   std::size_t maxBytes_;
 };
 
-// Appends the archive to one buffer and feeds the verifier as the bytes arrive, so that only the final
-// signature checks remain once the body is complete.
+// Appends the archive to one buffer and hashes it as the bytes arrive, so that only the final signature
+// checks remain once the body is complete. With an announced length the buffer is reserved whole and the
+// hashing runs on a second thread that follows the buffer; without one it runs inline on every chunk.
 class ArchiveSink : public ResponseSink {
  public:
+  // Below this size a second thread costs more than the hashing it takes over.
+  static constexpr std::size_t kBackgroundHashingFrom = std::size_t{1} << 20;
+
   ArchiveSink(ReleaseVerifier& verifier, std::size_t maxBytes, const ChunkCallback& onChunk)
       : verifier_(verifier), maxBytes_(maxBytes), onChunk_(onChunk) {}
 
@@ -88,16 +93,35 @@ class ArchiveSink : public ResponseSink {
     status = head.status;
     if (!isSuccess(head.status)) return false;
     if (auto length = head.header("content-length")) total_ = parseContentLength(*length);
-    if (total_ && *total_ <= maxBytes_) archive.reserve(static_cast<std::size_t>(*total_));
+    if (total_ && *total_ <= maxBytes_) {
+      archive.reserve(static_cast<std::size_t>(*total_));
+      if (*total_ >= kBackgroundHashingFrom) {
+        hasher_.emplace(archive.data(),
+                        [this](std::span<const std::uint8_t> range) { verifier_.update(range); });
+      }
+    }
     return true;
   }
   Result<void> onBody(std::span<const std::uint8_t> chunk) override {
     if ((total_ && *total_ > maxBytes_) || archive.size() + chunk.size() > maxBytes_)
       return fail("the update archive is larger than " + std::to_string(maxBytes_) + " bytes");
+    // More bytes than announced would move the buffer under the hasher: hash the rest inline instead.
+    if (hasher_ && archive.size() + chunk.size() > archive.capacity()) stopBackgroundHashing();
     archive.insert(archive.end(), chunk.begin(), chunk.end());
-    verifier_.update(chunk);
+    if (hasher_) {
+      hasher_->publish(archive.size());
+    } else {
+      verifier_.update(chunk);
+    }
     if (onChunk_) onChunk_(chunk.size(), total_);
     return {};
+  }
+
+  // Waits for the hasher to catch up with the last chunk.
+  void stopBackgroundHashing() {
+    if (!hasher_) return;
+    hasher_->drain();
+    hasher_.reset();
   }
 
   long status = 0;
@@ -108,6 +132,7 @@ class ArchiveSink : public ResponseSink {
   std::size_t maxBytes_;
   const ChunkCallback& onChunk_;
   std::optional<std::uint64_t> total_;
+  std::optional<BackgroundHasher> hasher_;
 };
 
 }  // namespace
@@ -232,6 +257,7 @@ Result<std::vector<std::uint8_t>> download(const Update& update, const ChunkCall
   auto received = httpGet(update.downloadUrl.href(), options, sink);
   if (!received) return received.error();
   if (!isSuccess(sink.status)) return fail(errors::downloadStatus(sink.status));
+  sink.stopBackgroundHashing();
   if (onFinish) onFinish();
   auto verified = verifier->finish(sink.archive);
   if (!verified) return verified.error();
