@@ -77,19 +77,19 @@ bool endsInANumber(std::string_view input) {
   return allDigits || parseIpv4Number(last).has_value();
 }
 
+// Reads all of `input` before it writes `out`, so `input` may be a view of `out`.
 bool parseIpv4(std::string_view input, std::string& out) {
   if (!input.empty() && input.back() == '.') input.remove_suffix(1);
   std::array<uint64_t, 4> numbers{};
   size_t count = 0;
-  while (true) {
-    const size_t dot = input.find('.');
-    const std::string_view part = input.substr(0, dot);
+  size_t partStart = 0;
+  for (size_t i = 0; i <= input.size(); ++i) {
+    if (i < input.size() && input[i] != '.') continue;
     if (count == 4) return false;
-    const auto number = parseIpv4Number(part);
+    const auto number = parseIpv4Number(input.substr(partStart, i - partStart));
     if (!number) return false;
     numbers[count++] = *number;
-    if (dot == std::string_view::npos) break;
-    input.remove_prefix(dot + 1);
+    partStart = i + 1;
   }
   for (size_t i = 0; i + 1 < count; ++i) {
     if (numbers[i] > 255) return false;
@@ -98,14 +98,16 @@ bool parseIpv4(std::string_view input, std::string& out) {
   if (last >= (uint64_t{1} << (8 * (5 - count)))) return false;
   uint64_t address = last;
   for (size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
-  out.clear();
+  char text[16];
+  size_t length = 0;
   for (int shift = 24; shift >= 0; shift -= 8) {
     const auto octet = static_cast<unsigned>((address >> shift) & 0xFF);
-    if (octet >= 100) out.push_back(static_cast<char>('0' + octet / 100));
-    if (octet >= 10) out.push_back(static_cast<char>('0' + octet / 10 % 10));
-    out.push_back(static_cast<char>('0' + octet % 10));
-    if (shift) out.push_back('.');
+    if (octet >= 100) text[length++] = static_cast<char>('0' + octet / 100);
+    if (octet >= 10) text[length++] = static_cast<char>('0' + octet / 10 % 10);
+    text[length++] = static_cast<char>('0' + octet % 10);
+    if (shift) text[length++] = '.';
   }
+  out.assign(text, length);
   return true;
 }
 
@@ -247,19 +249,16 @@ bool parseHost(std::string_view input, bool isOpaque, std::string& out) {
   }
   if (isOpaque) return parseOpaqueHost(input, out);
   if (input.empty()) return false;
-  if (input.find('%') == std::string_view::npos) {
+  bool escaped = false;
+  for (char c : input) escaped |= c == '%';
+  if (!escaped) {
     if (!domainToAscii(input, out)) return false;
   } else {
     std::string decoded;
     appendPercentDecoded(decoded, input);
     if (!domainToAscii(decoded, out)) return false;
   }
-  if (endsInANumber(out)) {
-    // parseIpv4 writes its result over its input, so it reads from a copy (IPv4 text fits in the
-    // string's inline buffer; longer inputs fail anyway).
-    const std::string domain = out;
-    return parseIpv4(domain, out);
-  }
+  if (endsInANumber(out)) return parseIpv4(std::string_view(out), out);
   return true;
 }
 

@@ -231,7 +231,9 @@ Parser::Step Parser::scheme(int c) {
   };
   if (c != kEof && isSchemeChar(static_cast<char>(c))) {
     const int64_t end = runEnd([&](char ch) { return !isSchemeChar(ch); });
-    for (int64_t i = p_; i < end; ++i) buffer_.push_back(toAsciiLower(in_[i]));
+    const size_t from = buffer_.size();
+    buffer_.append(in_.substr(static_cast<size_t>(p_), static_cast<size_t>(end - p_)));
+    for (size_t i = from; i < buffer_.size(); ++i) buffer_[i] = toAsciiLower(buffer_[i]);
     p_ = end - 1;
     return Step::Continue;
   }
