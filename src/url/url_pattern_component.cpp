@@ -99,8 +99,6 @@ Result<std::shared_ptr<const CompiledRegexp>> compilePcre(const std::string& sou
     return fail("invalid regular expression: " + std::string(reinterpret_cast<const char*>(message.data())));
   }
   auto owner = std::make_shared<const CompiledRegexp>(code);
-  // Without JIT (unsupported platform, no executable memory) the interpreter still gives the same answers.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   return std::shared_ptr<const CompiledRegexp>(std::move(owner));
 }
 
@@ -149,6 +147,11 @@ Result<Component> compileComponent(std::string_view input, EncodingCallback enco
     component.shortcut_ = Component::Shortcut::PrefixThenAnything;
     component.literal_ = (p.size() == 2 ? p[0].value : std::string()) + p.back().prefix;
   }
+  // JIT compiling is most of the cost of create(); components that test() answers without the engine
+  // leave exec() to the interpreter. Without JIT support (platform, no executable memory) the
+  // interpreter gives the same answers.
+  if (component.shortcut_ == Component::Shortcut::None)
+    pcre2_jit_compile(component.regexp_->code(), PCRE2_JIT_COMPLETE);
   return component;
 }
 
