@@ -3,9 +3,11 @@
 // Each iteration times the plain download (the same HTTP client, the bytes appended to one buffer) and
 // then the updater's download, which also hashes every chunk as it arrives and checks the signature at the
 // end, so both see the same machine load. The counter "ratio_vs_download" is the updater's total time over
-// the plain download's (goal: at most 1.05).
+// the plain download's (goal: at most 1.05); "median_pair_ratio" is the median of the per-iteration ratios,
+// steadier on a shared machine. Both sides use the same client options (headers, time-outs, protocols).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -72,30 +74,51 @@ void BM_DownloadAndVerifyVsDownload(benchmark::State& state) {
   update.state.trustedCertificateFile = feed.certificate.certFile.string();
 
   HttpOptions plain;
-  plain.userAgent = "bench";
+  plain.userAgent = "halvex-updater/1.4.0";
+  plain.headers = {{"accept", "application/octet-stream"}};
+  plain.allowInsecureTransport = true;
   plain.extraCaFile = update.state.trustedCertificateFile;
-  plain.totalTimeout = std::chrono::minutes(5);
+  plain.totalTimeout = std::chrono::hours(2);
 
   double downloadOnly = 0;
   double withVerify = 0;
+  bool verifyFirst = false;
+  std::vector<double> pairRatios;
   for (auto _ : state) {
-    auto start = Clock::now();
-    PlainSink sink;
-    auto fetched = httpGet(update.downloadUrl.href(), plain, sink);
-    auto middle = Clock::now();
-    auto verified = download(update, nullptr, nullptr);
-    auto end = Clock::now();
-    if (!fetched || sink.bytes.size() != kArchiveBytes) state.SkipWithError("plain download failed");
-    if (!verified) state.SkipWithError(verified.error().message.c_str());
-    downloadOnly += std::chrono::duration<double>(middle - start).count();
-    double seconds = std::chrono::duration<double>(end - middle).count();
-    withVerify += seconds;
-    state.SetIterationTime(seconds);
+    double plainBefore = downloadOnly;
+    double verifyBefore = withVerify;
+    // Alternate the order so neither side always runs on a warmer machine.
+    auto plainDownload = [&] {
+      auto start = Clock::now();
+      PlainSink sink;
+      auto fetched = httpGet(update.downloadUrl.href(), plain, sink);
+      if (!fetched || sink.bytes.size() != kArchiveBytes) state.SkipWithError("plain download failed");
+      downloadOnly += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto verifiedDownload = [&] {
+      auto start = Clock::now();
+      auto verified = download(update, nullptr, nullptr);
+      if (!verified) state.SkipWithError(verified.error().message.c_str());
+      double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      withVerify += seconds;
+      state.SetIterationTime(seconds);
+    };
+    if (verifyFirst) {
+      verifiedDownload();
+      plainDownload();
+    } else {
+      plainDownload();
+      verifiedDownload();
+    }
+    verifyFirst = !verifyFirst;
+    pairRatios.push_back((withVerify - verifyBefore) / (downloadOnly - plainBefore));
   }
+  std::sort(pairRatios.begin(), pairRatios.end());
+  state.counters["median_pair_ratio"] = pairRatios[pairRatios.size() / 2];
   state.counters["download_only_s"] = downloadOnly / static_cast<double>(state.iterations());
   state.counters["ratio_vs_download"] = withVerify / downloadOnly;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kArchiveBytes));
 }
-BENCHMARK(BM_DownloadAndVerifyVsDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DownloadAndVerifyVsDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
