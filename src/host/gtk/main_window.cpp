@@ -226,6 +226,16 @@ void GtkMainWindow::buildWindow(GtkApplication* app) {
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
+  // Keys go to the page before the menu's shortcuts, as a browser does: a page that handles Ctrl+Z itself
+  // keeps it. WebKit answers asynchronously and sends a key the page left alone through the window again;
+  // the second time the web view passes it on and the shortcuts get their turn.
+  g_signal_connect(window_, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) -> gboolean {
+                     GtkWindow* window = GTK_WINDOW(widget);
+                     return gtk_window_propagate_key_event(window, event) ||
+                            gtk_window_activate_key(window, event);
+                   }),
+                   nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      return static_cast<GtkMainWindow*>(self)->onDeleteEvent();
                    }),

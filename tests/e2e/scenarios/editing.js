@@ -1,0 +1,49 @@
+'use strict';
+// The Edit menu's shortcuts act on the page's fields and selection, and the page sees the keys first.
+const { page } = require('../lib/workspace');
+
+module.exports = {
+  pages: {
+    '/app': page(
+      'Workspace',
+      `<style>input { position: absolute; left: 40px; width: 400px; height: 40px; font-size: 20px; }</style>
+       <input id="source" style="top: 40px" value="copied text">
+       <input id="target" style="top: 140px">`,
+      `const source = document.getElementById('source');
+       const target = document.getElementById('target');
+       target.addEventListener('input', () => report({ event: 'target', value: target.value }));
+       document.addEventListener('keydown', (e) => {
+         if (e.ctrlKey && ['a', 'c', 'v', 'z'].includes(e.key)) report({ event: 'keydown', key: e.key });
+       });
+       window.addEventListener('load', () => { source.focus(); report({ event: 'load' }); });`,
+    ),
+  },
+
+  async run(t) {
+    const app = t.launch();
+    const id = await app.window();
+    await t.workspace.waitForReport((r) => r.event === 'load');
+
+    await t.step('Ctrl+A, Ctrl+C and Ctrl+V copy the text of one field into another', async () => {
+      await app.key(id, 'ctrl+a');
+      await app.key(id, 'ctrl+c');
+      // The target field sits 140 px below the web view's top; the menu bar is above the web view.
+      await app.click(id, 200, 190, 1);
+      await app.key(id, 'ctrl+v');
+      const pasted = await t.workspace.waitForReport((r) => r.event === 'target' && r.value !== '');
+      t.assert.equal(pasted.value, 'copied text');
+    });
+
+    await t.step('Ctrl+Z undoes the paste', async () => {
+      const since = Date.now();
+      await app.key(id, 'ctrl+z');
+      const undone = await t.workspace.waitForReport((r) => r.event === 'target', { since });
+      t.assert.equal(undone.value, '');
+    });
+
+    await t.step('the page sees the editing keys before the menu acts on them', async () => {
+      const keys = t.workspace.reportsMatching((r) => r.event === 'keydown').map((r) => r.key);
+      t.assert.deepEqual(keys, ['a', 'c', 'v', 'z']);
+    });
+  },
+};
