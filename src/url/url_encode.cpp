@@ -10,7 +10,7 @@ constexpr uint8_t bits(EncodeSet set) {
 }
 
 constexpr bool contains(std::string_view chars, int byte) {
-  return chars.find(static_cast<char>(byte)) != chars.npos;
+  return chars.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 constexpr bool isMember(EncodeSet set, int b) {

@@ -194,7 +194,8 @@ bool parseIpv6(std::string_view input, std::string& out) {
   }
 
   // Serialise: the first longest run of two or more zero pieces becomes "::".
-  int bestStart = -1, bestLength = 1;
+  int bestStart = -1;
+  int bestLength = 1;
   for (int i = 0; i < 8;) {
     if (address[i] != 0) {
       ++i;

@@ -10,6 +10,7 @@
 // Unicode version's table of assigned code points.
 #include <idn2.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "url/url_encode.h"
@@ -49,10 +50,10 @@ bool isForbiddenDomainCodePoint(char c) {
 // The deviation characters: the only code points transitional and non-transitional processing treat
 // differently (ß, final sigma, ZWNJ, ZWJ), as UTF-8.
 bool hasDeviationCharacter(std::string_view domain) {
-  for (std::string_view deviation : {"\xC3\x9F", "\xCF\x82", "\xE2\x80\x8C", "\xE2\x80\x8D"}) {
-    if (domain.find(deviation) != std::string_view::npos) return true;
-  }
-  return false;
+  constexpr std::string_view kDeviations[] = {"\xC3\x9F", "\xCF\x82", "\xE2\x80\x8C", "\xE2\x80\x8D"};
+  return std::ranges::any_of(kDeviations, [domain](std::string_view deviation) {
+    return domain.find(deviation) != std::string_view::npos;
+  });
 }
 
 // Whether the domain may hold right-to-left text: any code point of the Hebrew, Arabic, Syriac, Thaana,
@@ -107,10 +108,7 @@ bool idnaToAscii(std::string_view domain, std::string& out) {
 }
 
 bool allowedDomain(std::string_view domain) {
-  for (char c : domain) {
-    if (isForbiddenDomainCodePoint(c)) return false;
-  }
-  return true;
+  return std::ranges::none_of(domain, isForbiddenDomainCodePoint);
 }
 
 }  // namespace
