@@ -65,7 +65,7 @@ class Url {
 
   // The URL record's own fields, for callers that need null apart from empty.
   std::string scheme() const;                // without ":"
-  bool hasHost() const { return hasHost_; }  // false for "mailto:x" and "file:///x" has an empty host
+  bool hasHost() const { return hasHost_; }  // false for "mailto:x"; "file:///x" has an empty host
   bool hasOpaquePath() const { return opaquePath_; }
   std::optional<uint16_t> portNumber() const { return port_; }
   std::optional<std::string> query() const;     // without "?"; nullopt when the URL has no query
@@ -89,7 +89,7 @@ class Url {
   // Offsets into href_. schemeEnd_ is the index of the ":" after the scheme. When the URL has a host,
   // username runs [schemeEnd_ + 3, usernameEnd_), password [passwordBegin_, passwordEnd_) (both empty
   // when absent) and hostname [hostBegin_, hostEnd_); pathname starts at pathBegin_ (after a "/." guard
-  // when one was needed). queryBegin_ / fragmentBegin_ point at "?" / "#" or are npos.
+  // when one was needed). queryBegin_ / fragmentBegin_ point at "?" / "#" or are kNone.
   uint32_t schemeEnd_ = 0;
   uint32_t usernameEnd_ = 0;
   uint32_t passwordBegin_ = 0;
@@ -116,7 +116,8 @@ Result<Url> parse(std::string_view input, const Url* base = nullptr);
 // not a failure.
 //
 // States that do not fit the URL fail without a change: host, port and path-list states on a URL with
-// an opaque path, OpaquePath on one without, and the base-relative states (there is no base here).
+// an opaque path, OpaquePath on one without, and the relative states where they would need a base URL
+// (there is none here).
 // As the URL API setters and the URL Pattern canonicalisers do before parsing, PathStart first empties
 // the path, Query the query and Fragment the fragment (each then set, even when `input` is empty).
 //
