@@ -196,7 +196,7 @@ void GtkHost::showAbout() {
 Result<Window*> GtkHost::createMainWindow(MainWindowSpec spec) {
   if (window_) return fail("the main window exists already");
   if (!activated_) return fail("the main window can only be created once the event loop is ready");
-  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(spec), [] {});
+  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(spec));
   if (!created) return created.error();
   window_ = std::move(created.value());
   return static_cast<Window*>(window_.get());

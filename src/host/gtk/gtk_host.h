@@ -25,7 +25,7 @@ class GtkHost final : public Host, public EventLoop {
   Result<void> installMenu(const MenuBar& menu) override;
   int run(std::function<void()> onReady) override;
   Result<Window*> createMainWindow(MainWindowSpec spec) override;
-  Window* mainWindow() override { return window_.get(); }
+  Window* mainWindow() override { return window_ && window_->gtkWindow() ? window_.get() : nullptr; }
 
   // EventLoop
   void post(std::function<void()> fn) override;

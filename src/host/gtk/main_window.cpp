@@ -53,10 +53,9 @@ GdkRGBA toGdk(const Rgba& color) {
 
 }  // namespace
 
-GtkMainWindow::GtkMainWindow(MainWindowSpec spec, std::function<void()> onDestroyed)
+GtkMainWindow::GtkMainWindow(MainWindowSpec spec)
     : label_(spec.window.label),
       spec_(std::move(spec)),
-      onDestroyed_(std::move(onDestroyed)),
       port_(std::make_shared<BridgePort>(this, label_)),
       crashGuard_(kMaxCrashReloads, kCrashWindow) {}
 
@@ -72,9 +71,8 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 Result<std::unique_ptr<GtkMainWindow>> GtkMainWindow::create(GtkApplication* app, const AppIdentity& identity,
-                                                             MainWindowSpec spec,
-                                                             std::function<void()> onDestroyed) {
-  std::unique_ptr<GtkMainWindow> window(new GtkMainWindow(std::move(spec), std::move(onDestroyed)));
+                                                             MainWindowSpec spec) {
+  std::unique_ptr<GtkMainWindow> window(new GtkMainWindow(std::move(spec)));
   if (auto built = window->buildWebView(identity); !built) return built.error();
   window->buildWindow(app);
   window->connectPolicies();
@@ -360,7 +358,6 @@ void GtkMainWindow::onDestroy() {
   view_ = nullptr;
   window_ = nullptr;
   if (spec_.hooks.destroyed) spec_.hooks.destroyed();
-  if (onDestroyed_) onDestroyed_();
 }
 
 void GtkMainWindow::onWindowState(GdkEventWindowState* event) {

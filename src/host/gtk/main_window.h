@@ -27,10 +27,9 @@ class BridgePort;
 class GtkMainWindow final : public Window, public WebView {
  public:
   // Creates the window, its web view and its web context, installs scripts, handlers and policies and
-  // starts loading spec.url. `onDestroyed` runs once, when GTK has destroyed the window.
+  // starts loading spec.url.
   static Result<std::unique_ptr<GtkMainWindow>> create(GtkApplication* app, const AppIdentity& identity,
-                                                       MainWindowSpec spec,
-                                                       std::function<void()> onDestroyed);
+                                                       MainWindowSpec spec);
   ~GtkMainWindow() override;
 
   // Window
@@ -53,7 +52,7 @@ class GtkMainWindow final : public Window, public WebView {
   GtkWindow* gtkWindow() const { return window_; }
 
  private:
-  GtkMainWindow(MainWindowSpec spec, std::function<void()> onDestroyed);
+  explicit GtkMainWindow(MainWindowSpec spec);
 
   Result<void> buildWebView(const AppIdentity& identity);
   void buildWindow(GtkApplication* app);
@@ -90,7 +89,6 @@ class GtkMainWindow final : public Window, public WebView {
 
   std::string label_;
   MainWindowSpec spec_;
-  std::function<void()> onDestroyed_;
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitWebContext> context_;

@@ -55,7 +55,7 @@ bool GtkMainWindow::onRunFileChooser(WebKitFileChooserRequest* request) {
   // The native chooser goes through the desktop portal where there is one; the request is answered from
   // its response, so the page's input waits without blocking the loop.
   GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(nullptr, window_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+      gtk_file_chooser_native_new("Open File", window_, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
                                        webkit_file_chooser_request_get_select_multiple(request));
   if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
