@@ -1,0 +1,9 @@
+// The Halvex entry point. It takes no arguments and reads no setting of its own: everything is built in.
+#include "app/startup/startup.h"
+#include "host/window_host.h"
+
+int main() {
+  const std::unique_ptr<halvex::host::Host> host =
+      halvex::host::createHost({"com.halvexre.desktop", "Halvex", "1.4.0"});
+  return halvex::app::runApplication(*host, halvex::app::defaultStartupSteps());
+}

@@ -1,0 +1,48 @@
+// The start-up sequence, from the entry point to the event loop.
+//
+// Main thread only. The failure points are parameters so that tests can drive every fatal path; the
+// program passes defaultStartupSteps().
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/config/application_context.h"
+#include "app/startup/builder.h"
+#include "app/startup/context_thread.h"
+#include "base/result.h"
+#include "host/window_host.h"
+
+namespace halvex::app {
+
+struct StartupSteps {
+  // This process's invoke key.
+  std::function<Result<std::string>()> makeInvokeKey;
+  // The application context; runs on the context thread.
+  std::function<Result<ApplicationContext>()> buildContext;
+  ThreadStarter startThread = pthread_create;
+  // The services to register, in order.
+  std::function<std::vector<ServiceRecord>()> services;
+  // The application's setup hook: runs after the configured windows exist.
+  SetupHook setupHook;
+};
+
+// The program's own steps: the ipc invoke key, the context for the build's settings, the six services, and
+// the application's setup hook.
+StartupSteps defaultStartupSteps();
+
+// The application's setup hook. Returns success at once: it starts nothing that start-up would wait on.
+Result<void> applicationSetup(const AppHandle& app);
+
+// Runs start-up, in order: builder and invoke key; service registration; setup hook; context on its own
+// thread; application build (service setups, default menu bar); then the event loop, whose ready callback
+// creates the configured windows and then runs the setup hook. Returns the loop's exit status. Fatal errors
+// end the process with their message on standard error:
+//   invoke key         "failed to make the invoke key: {error}"
+//   reserved name      "`core` is not a valid plugin name: ..."
+//   context thread     see buildContextOnLargeStack (status 101 when the build fails)
+//   application build  "error while running Halvex application: {error}"
+//   window or hook     "Failed to setup app: {error}"
+int runApplication(host::Host& host, const StartupSteps& steps);
+
+}  // namespace halvex::app
