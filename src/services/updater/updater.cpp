@@ -20,10 +20,8 @@ bool isSuccess(long status) {
 }
 
 std::vector<Header> withDefaultAccept(std::vector<Header> headers, std::string_view accept) {
-  bool hasAccept = std::any_of(headers.begin(), headers.end(), [](const Header& header) {
-    ResponseHead probe{0, {header}};
-    return probe.header("accept").has_value();
-  });
+  bool hasAccept = std::any_of(headers.begin(), headers.end(),
+                               [](const Header& header) { return sameHeaderName(header.first, "accept"); });
   if (!hasAccept) headers.emplace_back("accept", std::string(accept));
   return headers;
 }
