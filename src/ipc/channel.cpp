@@ -30,6 +30,9 @@ std::optional<ParkedPayloads::Payload> ParkedPayloads::take(std::uint32_t id) {
 }
 
 struct Channel::State {
+  State(std::uint32_t channelId, std::shared_ptr<WebViewPort> view, std::shared_ptr<ParkedPayloads> table)
+      : id(channelId), webview(std::move(view)), parked(std::move(table)) {}
+
   std::uint32_t id;
   std::shared_ptr<WebViewPort> webview;
   std::shared_ptr<ParkedPayloads> parked;

@@ -55,6 +55,9 @@ Answer Answer::error(const Json& value) {
 }
 
 struct Responder::State {
+  State(std::string name, Deliver deliverAnswer)
+      : command(std::move(name)), deliver(std::move(deliverAnswer)) {}
+
   std::string command;
   Deliver deliver;
   std::atomic<bool> answered{false};

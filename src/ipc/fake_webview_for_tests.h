@@ -51,6 +51,14 @@ class FakeWebView : public WebViewPort {
     std::lock_guard lock(mutex_);
     return scripts_;
   }
+  std::string lastScript() const {
+    std::lock_guard lock(mutex_);
+    return scripts_.empty() ? std::string() : scripts_.back();
+  }
+  void clearScripts() {
+    std::lock_guard lock(mutex_);
+    scripts_.clear();
+  }
 
  private:
   std::string url_, label_, window_;

@@ -50,7 +50,10 @@ TEST(PageScripts, EverySlotIsFilledAndTheOsNameIsLinux) {
     EXPECT_EQ(script.source.find("__TEMPLATE_"), std::string::npos) << script.source;
     EXPECT_EQ(script.source.find("__RAW_"), std::string::npos) << script.source;
   }
-  EXPECT_NE(buildInitScripts(in)[4].source.find("Object.freeze(Object.prototype)"), std::string::npos);
+  const std::string init = buildInitScripts(in)[4].source;
+  EXPECT_NE(init.find("Object.freeze(Object.prototype)"), std::string::npos);
+  // Embedding keeps the scripts byte for byte, template literals included.
+  EXPECT_NE(init.find("`${protocol}://localhost/${path}`"), std::string::npos);
   EXPECT_NE(in.invokeScript.find(R"(JSON.parse('"linux"'))"), std::string::npos);
   EXPECT_NE(in.invokeScript.find(R"(JSON.parse('"plugin:__BRIDGE_CHANNEL__|fetch"'))"), std::string::npos);
   EXPECT_NE(notificationPageScript().find("const windows = false"), std::string::npos);
