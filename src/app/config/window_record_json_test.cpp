@@ -257,6 +257,9 @@ TEST(WindowRecordJson, MalformedAndOverlyDeepTextsAreRefused) {
   EXPECT_FALSE(decodeWindowRecord("{").ok());
   EXPECT_FALSE(decodeWindowRecord("").ok());
   EXPECT_FALSE(decodeWindowRecord(R"({"title": "a"} trailing)").ok());
+  auto huge = decodeWindowRecord(R"({"width": 1e400})");
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge.error().message, "number overflow parsing '1e400'");
   const std::string deep =
       R"({"windowEffects": {"effects": )" + std::string(200, '[') + std::string(200, ']') + "}}";
   auto record = decodeWindowRecord(deep);
