@@ -1,0 +1,20 @@
+// Feeds arbitrary bytes to what a hostile update feed controls: the manifest body, the minisign signature
+// text and the trusted comment's version field. None of it may crash, hang or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "services/updater/manifest.h"
+#include "services/updater/minisign.h"
+#include "services/updater/release_signature.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  auto document = halvex::updater::parseManifestBody(input, 64);
+  if (document) (void)halvex::updater::readManifest(*document);
+  (void)halvex::updater::minisign::parseSignature(input);
+  (void)halvex::updater::minisign::parsePublicKey(input);
+  (void)halvex::updater::decodeBase64Text(input);
+  (void)halvex::updater::checkSignedVersion(input, "1.4.0", true);
+  return 0;
+}
