@@ -1,4 +1,6 @@
 // The Halvex entry point. It takes no arguments and reads no setting of its own: everything is built in.
+#include <memory>
+
 #include "app/startup/startup.h"
 #include "host/window_host.h"
 
