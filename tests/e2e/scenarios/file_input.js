@@ -25,11 +25,19 @@ module.exports = {
     fs.writeFileSync(file, 'a,b\n1,2\n');
 
     await t.step('the chosen file reaches the page', async () => {
-      // The input sits 40 px below the web view's top, under the menu bar.
-      await app.click(id, 200, 95, 1);
-      const chooser = await app.window({ title: 'Open File' });
+      // The input sits 40 px below the web view's top, under the menu bar. On a busy machine the first
+      // click can land before the page is laid out, so it is repeated until the chooser shows.
+      let chooser;
+      for (let attempt = 0; !chooser && attempt < 4; ++attempt) {
+        await app.click(id, 200, 95, 1);
+        chooser = await app.window({ title: 'Open File', timeoutMs: 8000 }).catch(() => null);
+      }
+      t.assert.ok(chooser, 'the file chooser opened');
+      await t.sleep(500);
       await app.key(chooser, 'ctrl+l');
+      await t.sleep(300);
       await app.xdotool(['type', '--delay', '20', file]);
+      await t.sleep(300);
       await app.key(chooser, 'Return');
       const chosen = await t.workspace.waitForReport((r) => r.event === 'chosen');
       t.assert.deepEqual(chosen.names, ['quarterly.csv']);
