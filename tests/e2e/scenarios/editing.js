@@ -42,8 +42,10 @@ module.exports = {
     });
 
     await t.step('the page sees the editing keys before the menu acts on them', async () => {
+      // Reports travel as separate requests and may arrive out of order: wait for the last one, then sort.
+      await t.workspace.waitForReport((r) => r.event === 'keydown' && r.key === 'z', { timeoutMs: 5000 });
       const keys = t.workspace.reportsMatching((r) => r.event === 'keydown').map((r) => r.key);
-      t.assert.deepEqual(keys, ['a', 'c', 'v', 'z']);
+      t.assert.deepEqual(keys.sort(), ['a', 'c', 'v', 'z']);
     });
   },
 };
