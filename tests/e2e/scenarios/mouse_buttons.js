@@ -7,7 +7,7 @@ const second = `
   for (const type of ['mousedown', 'mouseup']) {
     document.addEventListener(type, (e) => {
       if (location.search.includes('cancel') && type === 'mouseup') e.preventDefault();
-      report({ event: 'mouse', type, button: e.button, search: location.search, x: e.clientX, y: e.clientY });
+      report({ event: 'mouse', type, button: e.button, search: location.search, x: e.clientX, y: e.clientY, at: performance.now() });
     });
   }
   window.addEventListener('pageshow', () => report({ event: 'shown', search: location.search }));`;
@@ -39,7 +39,8 @@ module.exports = {
       const since = Date.now();
       await app.click(id, 500, 400, 8);
       await t.workspace.waitForReport((r) => r.page === '/app' && r.visit === 2, { since });
-      const events = t.workspace.reportsMatching((r) => r.event === 'mouse' && r.search === '');
+      // Each report is its own request and may overtake the one before: order them by the page's clock.
+      const events = t.workspace.reportsMatching((r) => r.event === 'mouse' && r.search === '').sort((a, b) => a.at - b.at);
       t.assert.deepEqual(events.map((e) => [e.type, e.button]), [['mousedown', 3], ['mouseup', 3]]);
       t.assert.ok(events.every((e) => e.x > 0 && e.y > 0), JSON.stringify(events));
     });
