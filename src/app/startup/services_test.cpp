@@ -95,5 +95,15 @@ TEST(ApplicationServices, AnUpdaterSectionThatDoesNotDecodeFailsTheBuildWithTheS
       << app.error().message;
 }
 
+TEST(ApplicationServices, TheUpdaterOffersItsFourPageCommands) {
+  const auto services = applicationServices("");
+  const ServiceRecord& updater = services[4];
+  ASSERT_EQ(updater.name, "updater");
+  for (const char* command : {"check", "download", "install", "download_and_install"}) {
+    EXPECT_NE(updater.commands.find(command), nullptr) << command;
+  }
+  EXPECT_EQ(updater.commands.find("restart"), nullptr);
+}
+
 }  // namespace
 }  // namespace halvex::app
