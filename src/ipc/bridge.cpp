@@ -39,14 +39,7 @@ std::string jsonString(std::string_view text) {
 }  // namespace
 
 // One parsed call on its way through dispatch; `reply` hands an answer back over its transport.
-struct Bridge::Call {
-  std::string command;
-  std::uint32_t callback = 0;
-  std::uint32_t error = 0;
-  url::Url origin;
-  Body body;
-  Headers headers;
-  std::string invokeKey;
+struct Bridge::Call : ParsedCall {
   std::shared_ptr<WebViewPort> webview;
   Responder::Deliver reply;
   // Set for a scheme call: kept unanswered when the call is dropped for a wrong key.
@@ -82,16 +75,7 @@ void Bridge::onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, Scheme
   Result<ParsedCall> parsed = parseSchemeRequest(request);
   if (!parsed) return complete(schemeFailure(500, parsed.error().message));
 
-  Call call;
-  call.command = std::move(parsed->command);
-  call.callback = parsed->callback;
-  call.error = parsed->error;
-  call.origin = std::move(parsed->origin);
-  call.body = std::move(parsed->body);
-  call.headers = std::move(parsed->headers);
-  call.invokeKey = std::move(parsed->invokeKey);
-  call.webview = webview;
-  call.heldCompletion = complete;
+  Call call{std::move(parsed).value(), webview, nullptr, complete};
   call.reply = [webview, complete = std::move(complete)](Answer answer) {
     // The response is built on the answering thread; only finishing the request needs the main thread.
     auto response = std::make_shared<SchemeResponse>(schemeAnswer(answer));

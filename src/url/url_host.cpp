@@ -8,7 +8,6 @@
 #include "url/url_encode.h"
 
 namespace halvex::url {
-namespace {
 
 bool isForbiddenHostCodePoint(char c) {
   switch (c) {
@@ -34,6 +33,8 @@ bool isForbiddenHostCodePoint(char c) {
       return false;
   }
 }
+
+namespace {
 
 // The value of one IPv4 part ("0x1F", "017", "31"), or nullopt when it is not a number. Values above
 // 2^32 are clamped: they fail later whatever their exact size.

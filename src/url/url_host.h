@@ -7,6 +7,9 @@
 
 namespace halvex::url {
 
+// The forbidden host code points of the URL standard.
+bool isForbiddenHostCodePoint(char c);
+
 // Parses `input` as the host of a URL and writes its serialisation to `out` (replacing what was there):
 // a lower-case ASCII domain, a dotted IPv4 address, a bracketed compressed IPv6 address or, when
 // `isOpaque` (the URL's scheme is not special), a percent-encoded opaque host. False on failure.

@@ -24,27 +24,10 @@ struct Idn2Free {
 };
 using Idn2String = std::unique_ptr<char, Idn2Free>;
 
+// The forbidden host code points, plus the C0 controls, "%" and DEL.
 bool isForbiddenDomainCodePoint(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  if (byte <= 0x20 || byte == 0x7F) return true;
-  switch (c) {
-    case '#':
-    case '%':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
+  return isForbiddenHostCodePoint(c) || byte <= 0x1F || byte == 0x7F || c == '%';
 }
 
 // The deviation characters: the only code points transitional and non-transitional processing treat
