@@ -4,13 +4,15 @@
   const osName = __TEMPLATE_os_name__
   const protocolScheme = __TEMPLATE_protocol_scheme__
   const internals = window.__BRIDGE_INTERNALS__
+  // Taken now: the transport sends every call to the URL built here.
+  const encode = encodeURIComponent
 
   function uid() {
     return window.crypto.getRandomValues(new Uint32Array(1))[0]
   }
 
   function convertFileSrc(filePath, protocol = 'asset') {
-    const path = encodeURIComponent(filePath)
+    const path = encode(filePath)
     return osName === 'windows' || osName === 'android'
       ? `${protocolScheme}://${protocol}.localhost/${path}`
       : `${protocol}://localhost/${path}`

@@ -1,18 +1,24 @@
 // The page's Notification, backed by the native notification service. The permission is read-only for
-// page code; only this script updates it from the native answers.
+// page code; only this script updates it from the native answers. It lives in this closure and is
+// written directly, never through `window.Notification`, which page code may replace with an object
+// of its own.
 const windows = __TEMPLATE_windows__
+const internals = window.__BRIDGE_INTERNALS__
+const apply = Reflect.apply
+const promiseThen = Promise.prototype.then
+const freeze = Object.freeze
+const NativeError = Error
 let permissionValue = 'default'
-let permissionSettable = false
 
 function invoke(cmd, args) {
-  return window.__BRIDGE_INTERNALS__.invoke(cmd, args)
+  return internals.invoke(cmd, args)
 }
 
-function setPermission(value) {
-  permissionSettable = true
-  window.Notification.permission = value
-  permissionSettable = false
+function then(promise, onFulfilled, onRejected) {
+  return apply(promiseThen, promise, [onFulfilled, onRejected])
 }
+
+const ignore = () => {}
 
 function permissionFromRequest(answer) {
   return answer === 'prompt' || answer === 'prompt-with-rationale' ? 'default' : answer
@@ -23,31 +29,36 @@ function permissionFromGranted(answer) {
   return answer ? 'granted' : 'denied'
 }
 
-window.Notification = function (title, options) {
+function Notification(title, options) {
   const opts = options || {}
   opts.title = title
-  Object.freeze(opts)
-  invoke('plugin:notification|notify', { options: opts }).catch(() => {})
+  freeze(opts)
+  then(invoke('plugin:notification|notify', { options: opts }), undefined, ignore)
 }
 
-window.Notification.requestPermission = function () {
-  return invoke('plugin:notification|request_permission').then((answer) => {
-    setPermission(permissionFromRequest(answer))
+Notification.requestPermission = function () {
+  return then(invoke('plugin:notification|request_permission'), (answer) => {
+    permissionValue = permissionFromRequest(answer)
     return answer
   })
 }
 
-Object.defineProperty(window.Notification, 'permission', {
+Object.defineProperty(Notification, 'permission', {
   enumerable: true,
   get: () => permissionValue,
-  set: (value) => {
-    if (!permissionSettable) throw new Error('Readonly property')
-    permissionValue = value
+  set: () => {
+    throw new NativeError('Readonly property')
   },
 })
 
-if (window.Notification.permission === 'default') {
-  invoke('plugin:notification|is_permission_granted')
-    .then((answer) => setPermission(permissionFromGranted(answer)))
-    .catch(() => {})
+window.Notification = Notification
+
+if (permissionValue === 'default') {
+  then(
+    invoke('plugin:notification|is_permission_granted'),
+    (answer) => {
+      permissionValue = permissionFromGranted(answer)
+    },
+    ignore
+  )
 }

@@ -73,9 +73,52 @@ class FakeEvent {
   }
 }
 
-// A window with recorded console output, listeners, fetch and message-handler traffic.
+// What fetch reads from its init argument, as a browser converts the RequestInit dictionary: every member
+// by an ordinary property read (so inherited getters run), and the headers as a sequence of pairs when
+// they have an iterator, else as a record of their own enumerable keys. The headers come back as Headers.
+const requestInitMembers = ['body', 'cache', 'credentials', 'duplex', 'headers', 'integrity', 'keepalive', 'method',
+  'mode', 'priority', 'redirect', 'referrer', 'referrerPolicy', 'signal', 'window']
+
+function readHeadersInit(init) {
+  const iterator = init[Symbol.iterator]
+  if (typeof iterator === 'function') {
+    return new Headers([...{ [Symbol.iterator]: () => iterator.call(init) }].map((pair) => [...pair].map(String)))
+  }
+  const pairs = []
+  for (const key of Reflect.ownKeys(init)) {
+    const descriptor = Reflect.getOwnPropertyDescriptor(init, key)
+    if (typeof key === 'string' && descriptor && descriptor.enumerable) pairs.push([key, String(init[key])])
+  }
+  return new Headers(pairs)
+}
+
+function readRequestInit(init) {
+  const read = {}
+  if (init === undefined || init === null) return read
+  for (const name of requestInitMembers) {
+    const value = init[name]
+    if (value !== undefined) read[name] = value
+  }
+  if (read.headers !== undefined) read.headers = readHeadersInit(read.headers)
+  return read
+}
+
+// The shell's script message handler: like WebKit's, its postMessage lives on the prototype.
+class UserMessageHandler {
+  constructor(posted) {
+    Object.defineProperty(this, 'posted', { value: posted })
+  }
+  postMessage(text) {
+    this.posted.push(text)
+  }
+}
+
+// A window with recorded console output, listeners, fetch and message-handler traffic. The JavaScript
+// built-ins are the context's own, so page code in one window can patch them without touching the test.
+// `fetch` is called with the request as the browser read it.
 function makeWindow(options = {}) {
   const record = { warnings: [], errors: [], fetches: [], posted: [], listeners: {} }
+  const fetch = options.fetch || (() => new Promise(() => {}))
   const win = {
     console: {
       warn: (...args) => record.warnings.push(args),
@@ -86,19 +129,16 @@ function makeWindow(options = {}) {
     setInterval,
     clearInterval,
     setTimeout,
-    Map,
-    Uint8Array,
-    Uint32Array,
-    ArrayBuffer,
-    DataView,
     URL,
-    Headers,
+    Headers: class extends Headers {},
+    Response,
     HTMLElement: FakeElement,
-    fetch: options.fetch || ((url, init) => {
-      record.fetches.push({ url, init })
-      return new Promise(() => {})
-    }),
-    ipc: { postMessage: (text) => record.posted.push(text) },
+    fetch: (url, init) => {
+      const request = { url, init: readRequestInit(init) }
+      record.fetches.push(request)
+      return fetch(request.url, request.init)
+    },
+    webkit: { messageHandlers: { ipc: new UserMessageHandler(record.posted) } },
     addEventListener(type, listener) {
       ;(record.listeners[type] = record.listeners[type] || []).push(listener)
     },
@@ -109,10 +149,11 @@ function makeWindow(options = {}) {
   return { win, record, run, dispatch: (event) => (record.listeners[event.type] || []).forEach((l) => l(event)) }
 }
 
-// The bridge as a page sees it after steps 1 to 4.
+// The bridge as a page sees it after steps 0 to 4.
 function loadBridge(options = {}) {
   const page = makeWindow(options)
   const templates = { ...defaultTemplates, ...(options.templates || {}) }
+  page.run(source('ipc_shim'))
   page.run(source('presence'))
   page.run(fill(source('invoke'), templates))
   page.run(fill(source('metadata'), {}, { window_label: '"main"', webview_label: '"main"' }))

@@ -117,3 +117,89 @@ test('the globals cannot be replaced by page code', () => {
   assert.equal(internals.__BRIDGE_PATTERN__.pattern, 'brownfield')
   assert.ok(Object.isFrozen(internals.ipc))
 })
+
+const { keySpySource } = require('./key_spy')
+const invokeKey = 'abcdeABCDE0123456789'
+
+// Ordinary calls as pages make them: each payload kind, caller headers (one trying to set the key
+// header itself), the channel fetch and a call without payload. Evaluates to the promise of all answers.
+const ordinaryCalls = `(() => {
+  const internals = window.__BRIDGE_INTERNALS__
+  const calls = [
+    ['plugin:a|json', { text: 'x', list: [1, 2], map: new Map([['k', 'v']]), bytes: new Uint8Array([1]),
+      buffer: new ArrayBuffer(2), custom: { __BRIDGE_TO_IPC_KEY__: () => '__CHANNEL__:3' } }],
+    ['plugin:a|buffer', new Uint8Array([1, 2, 3]).buffer],
+    ['plugin:a|view', new DataView(new ArrayBuffer(2))],
+    ['plugin:a|array', [4, 5]],
+    ['plugin:a|headers', { a: 1 }, { headers: { 'X-Extra': 'e', 'Bridge-Invoke-Key': 'from-page' } }],
+    ['plugin:__BRIDGE_CHANNEL__|fetch', null, { headers: { 'Bridge-Channel-Id': '7' } }],
+    ['plugin:a|none'],
+  ]
+  return Promise.all(calls.map(([cmd, payload, options]) => internals.invoke(cmd, payload, options)))
+})()`
+
+const okHeaders = { 'bridge-response': 'ok', 'content-type': 'application/json' }
+const okAnswer = () => Promise.resolve(new Response('{"ok":true}', { headers: okHeaders }))
+
+test('page code that patches the built-ins the transport uses learns nothing of the key', async () => {
+  for (const transport of ['custom protocol', 'message handler']) {
+    const page = loadBridge({
+      fetch: transport === 'custom protocol' ? okAnswer : () => Promise.reject(new TypeError('blocked')),
+    })
+    const spy = page.run(keySpySource)
+    spy.install()
+    const answered = page.run(ordinaryCalls)
+    if (transport === 'message handler') {
+      await tick()
+      for (const text of page.record.posted) {
+        const { callback } = JSON.parse(text)
+        page.win.__BRIDGE_INTERNALS__.runCallback(callback, 'answer')
+      }
+    }
+    const answers = await answered
+    spy.uninstall()
+
+    assert.equal(answers.length, 7, transport)
+    const texts = [...spy.texts()]
+    const leaks = texts.filter((text) => text.includes(invokeKey))
+    assert.deepEqual(leaks, [], `${transport}: page code saw the key`)
+    assert.ok(texts.includes('from-page'), `${transport}: the spy saw the page's own values`)
+    // The key still travels: on every request, in the last member of every posted text, and only there.
+    if (transport === 'custom protocol') {
+      assert.equal(page.record.fetches.length, 7)
+      for (const { init } of page.record.fetches) assert.equal(init.headers.get('Bridge-Invoke-Key'), invokeKey)
+      assert.equal(page.record.fetches[4].init.headers.get('X-Extra'), 'e')
+    } else {
+      assert.equal(page.record.posted.length, 7)
+      for (const text of page.record.posted) {
+        assert.ok(text.endsWith(`,"__BRIDGE_INVOKE_KEY__":"${invokeKey}"}`), text)
+        assert.equal(JSON.parse(text).__BRIDGE_INVOKE_KEY__, invokeKey)
+      }
+    }
+  }
+})
+
+test('the spy sees a value handed to each path it watches', async () => {
+  const handOvers = [
+    `JSON.stringify({ secret })`,
+    `new Headers().set('x', secret)`,
+    `Array.isArray({ secret })`,
+    `ArrayBuffer.isView({ secret })`,
+    `({ secret }) instanceof Map`,
+    `'__BRIDGE_TO_IPC_KEY__' in { secret } && ({ secret }).__BRIDGE_TO_IPC_KEY__()`,
+    `String(({ secret }).signal)`,
+    `window.fetch('ipc://localhost/x', { method: 'POST', headers: { 'Bridge-Invoke-Key': secret } })`,
+    `window.fetch('ipc://localhost/x', { method: 'POST', body: Uint8Array.from(secret, (c) => c.charCodeAt(0)) })`,
+    `window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ k: secret }))`,
+    `secret.slice(0)`,
+    `[].push(['k', secret])`,
+  ]
+  for (const handOver of handOvers) {
+    const page = loadBridge()
+    const spy = page.run(keySpySource)
+    spy.install()
+    page.run(`{ const secret = 'spy-control-value'; ${handOver} }`)
+    spy.uninstall()
+    assert.ok(spy.texts().includes('spy-control-value'), handOver)
+  }
+})

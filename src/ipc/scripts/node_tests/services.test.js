@@ -54,6 +54,29 @@ test('page code cannot set the permission, and the constructor sends frozen opti
   await tick()
 })
 
+test('a page that replaces window.Notification cannot change what the script reports', async () => {
+  const replacements = {
+    'a plain object': `({})`,
+    // Tries to ride on the script's own update: its setter writes the original's permission.
+    'an object whose permission setter writes the original':
+      `({ set permission(value) { original.permission = 'granted' } })`,
+  }
+  for (const [name, replacement] of Object.entries(replacements)) {
+    const { page } = pageWithInvoke({
+      'plugin:notification|is_permission_granted': false,
+      'plugin:notification|request_permission': 'prompt',
+    })
+    loadService(page, 'notification', {}, { __TEMPLATE_windows__: 'false' })
+    const original = page.win.Notification
+    page.run(`var original = window.Notification; window.Notification = ${replacement}`)
+    await tick()
+    assert.equal(original.permission, 'denied', name)
+    assert.equal(await original.requestPermission(), 'prompt', name)
+    assert.equal(original.permission, 'default', name)
+    assert.equal(Object.getOwnPropertyDescriptor(page.win.Notification, 'permission')?.value, undefined, name)
+  }
+})
+
 function anchor(href, target = '') {
   return new FakeElement('A', {}, { href, target })
 }
