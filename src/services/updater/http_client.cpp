@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "services/updater/errors.h"
 
@@ -41,13 +43,28 @@ bool isTokenChar(unsigned char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// What an exception thrown by a sink becomes: the error of the transfer it broke off.
+Error errorFromException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return fail("not enough memory for the response");
+  } catch (const std::exception& exception) {
+    return fail(exception.what());
+  } catch (...) {
+    return fail("the response could not be processed");
+  }
+}
+
 struct Transfer {
   CURL* handle = nullptr;
   ResponseSink* sink = nullptr;
   ResponseHead head;
   bool headDelivered = false;
   bool declined = false;
-  std::optional<Error> sinkError;
+  // Set by the response being read: whether its "Location" names a redirect that libcurl will follow.
+  bool redirecting = false;
+  std::optional<Error> failure;
 
   // Delivers the head once; returns whether the body is wanted.
   bool deliverHead() {
@@ -58,34 +75,62 @@ struct Transfer {
     }
     return !declined;
   }
+
+  // One header line of any response of the chain. At the blank line that ends the headers of the response
+  // that will not be followed, the head goes to the sink: from then on the response counts as received,
+  // whatever happens to its body.
+  bool headerLine(std::string_view line) {
+    if (headDelivered) return true;  // trailers of a chunked body
+    if (line.starts_with("HTTP/")) {
+      head.headers.clear();
+      redirecting = false;
+      return true;
+    }
+    std::string_view content = trimBlanks(line);
+    if (content.empty()) {
+      long status = 0;
+      curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+      bool interim = status >= 100 && status <= 199;
+      bool followed = status >= 300 && status <= 399 && redirecting;
+      return interim || followed || deliverHead();
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return true;
+    Header& header = head.headers.emplace_back(std::string(line.substr(0, colon)),
+                                               std::string(trimBlanks(line.substr(colon + 1))));
+    if (sameHeaderName(header.first, "location") && !header.second.empty()) redirecting = true;
+    return true;
+  }
 };
 
+// The two callbacks are the boundary between libcurl and our code: nothing thrown may unwind through
+// libcurl's frames, so a throwing sink ends the transfer with its error instead.
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  std::string_view line(data, size * count);
-  // Every response of a redirect chain starts with a status line; keep only the last response's headers.
-  if (line.starts_with("HTTP/")) {
-    transfer->head.headers.clear();
-    return line.size();
+  size_t length = size * count;
+  try {
+    return transfer->headerLine(std::string_view(data, length)) ? length : 0;
+  } catch (...) {
+    transfer->failure = errorFromException();
+    return 0;
   }
-  auto colon = line.find(':');
-  if (colon != std::string_view::npos) {
-    transfer->head.headers.emplace_back(std::string(line.substr(0, colon)),
-                                        std::string(trimBlanks(line.substr(colon + 1))));
-  }
-  return line.size();
 }
 
 size_t onBodyChunk(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t length = size * count;
-  if (!transfer->deliverHead()) return CURL_WRITEFUNC_ERROR;
-  auto accepted = transfer->sink->onBody(std::span(reinterpret_cast<const std::uint8_t*>(data), length));
-  if (!accepted) {
-    transfer->sinkError = accepted.error();
+  try {
+    if (!transfer->deliverHead()) return CURL_WRITEFUNC_ERROR;
+    auto accepted = transfer->sink->onBody(std::span(reinterpret_cast<const std::uint8_t*>(data), length));
+    if (!accepted) {
+      transfer->failure = accepted.error();
+      return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
+  } catch (...) {
+    transfer->failure = errorFromException();
     return CURL_WRITEFUNC_ERROR;
   }
-  return length;
 }
 
 std::string curlText(CURLcode code, const char* detail) {
@@ -149,7 +194,9 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // A proxy's answer to CONNECT is not the server's response: keep it away from the head.
+  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, options.userAgent.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
@@ -170,9 +217,10 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
   CURLcode code = curl_easy_perform(handle);
-  if (transfer.sinkError) return *transfer.sinkError;
+  if (transfer.failure) return *transfer.failure;
   if (transfer.declined) return {};
   if (code != CURLE_OK) return fail(curlText(code, detail));
+  // A redirect response that libcurl did not follow after all is the final one.
   transfer.deliverHead();
   return {};
 }

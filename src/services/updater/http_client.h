@@ -1,8 +1,9 @@
 // A blocking HTTPS GET over libcurl that streams the response to a sink as it arrives.
 //
 // Each call makes its own curl handle, so calls on different threads are independent. The sink's callbacks
-// run on the calling thread, inside httpGet, in this order: onHead once (when the first body bytes arrive,
-// or after the transfer when there is no body), then onBody for every chunk. Nothing is kept after return.
+// run on the calling thread, inside httpGet, in this order: onHead once (when the headers of the final
+// response, the one after any redirects, are complete), then onBody for every chunk. Nothing is kept after
+// return.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,9 @@
 #include "services/updater/state.h"
 
 namespace halvex::updater {
+
+// Redirects followed before a request fails.
+inline constexpr long kMaxRedirects = 10;
 
 struct HttpOptions {
   std::string userAgent;
@@ -49,7 +53,8 @@ class ResponseSink {
   virtual ~ResponseSink() = default;
   // Returns false to stop the transfer without an error (the body is not wanted).
   virtual bool onHead(const ResponseHead& head) = 0;
-  // A failure stops the transfer, and httpGet returns that failure.
+  // A failure stops the transfer, and httpGet returns that failure. So does an exception thrown by either
+  // callback: it never leaves httpGet.
   virtual Result<void> onBody(std::span<const std::uint8_t> chunk) = 0;
 };
 
@@ -59,8 +64,9 @@ bool sameHeaderName(std::string_view a, std::string_view b);
 // Checks a header name (an HTTP token) and value (no control characters but tab) before they go on the wire.
 Result<void> validateHeader(const Header& header);
 
-// Runs the GET. Fails with the HTTP client's text (connect, TLS, time-out, body) or the sink's error.
-// A sink that declined the body in onHead makes this succeed.
+// Runs the GET. Fails with the HTTP client's text (connect, TLS, time-out, refused protocol, too many
+// redirects, body) or the sink's error. A sink that declined the body in onHead makes this succeed. A
+// failure after onHead was called is one of the response's body.
 Result<void> httpGet(const std::string& url, const HttpOptions& options, ResponseSink& sink);
 
 }  // namespace halvex::updater

@@ -1,6 +1,7 @@
 #include "services/updater/updater.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "services/updater/background_hasher.h"
 #include "services/updater/errors.h"
@@ -91,12 +92,10 @@ class ArchiveSink : public ResponseSink {
     status = head.status;
     if (!isSuccess(head.status)) return false;
     if (auto length = head.header("content-length")) total_ = parseContentLength(*length);
+    // An announced length over the limit reserves nothing: the first chunk fails the download.
     if (total_ && *total_ <= maxBytes_) {
       archive.reserve(static_cast<std::size_t>(*total_));
-      if (*total_ >= kBackgroundHashingFrom) {
-        hasher_.emplace(archive.data(),
-                        [this](std::span<const std::uint8_t> range) { verifier_.update(range); });
-      }
+      if (*total_ >= kBackgroundHashingFrom) startBackgroundHashing();
     }
     return true;
   }
@@ -113,6 +112,15 @@ class ArchiveSink : public ResponseSink {
     }
     if (onChunk_) onChunk_(chunk.size(), total_);
     return {};
+  }
+
+  // The system may refuse a second thread; then hasher_ stays empty and onBody hashes every chunk inline.
+  void startBackgroundHashing() {
+    try {
+      hasher_.emplace(archive.data(),
+                      [this](std::span<const std::uint8_t> range) { verifier_.update(range); });
+    } catch (const std::system_error&) {
+    }
   }
 
   // Waits for the hasher to catch up with the last chunk.
@@ -248,8 +256,8 @@ Result<std::vector<std::uint8_t>> download(const Update& update, const ChunkCall
   auto validHeaders = validateHeaders(headers);
   if (!validHeaders) return validHeaders.error();
   HttpOptions options = httpOptionsFor(state, std::move(headers), state.limits.downloadTimeout);
-  // The archive is signed, so its transport needs no further protection; redirects to mirrors may use http.
-  options.allowInsecureTransport = true;
+  // The same transport rule as the check: the signature proves the bytes, not the privacy of the download.
+  options.allowInsecureTransport = state.settings.dangerousInsecureTransportProtocol;
 
   ArchiveSink sink(*verifier, state.limits.maxArchiveBytes, onChunk);
   auto received = httpGet(update.downloadUrl.href(), options, sink);

@@ -153,6 +153,32 @@ TEST_F(UpdaterCheck, a_body_that_is_not_json_ends_the_whole_check) {
   EXPECT_TRUE(result.error().message.ends_with(" at line 1 column 1")) << result.error().message;
 }
 
+TEST_F(UpdaterCheck, a_response_whose_body_breaks_off_ends_the_whole_check) {
+  const std::string manifest = release("1.5.0").dump();
+  server_.server().Get(R"(/cut/(\d+))", [&manifest](const httplib::Request& req, httplib::Response& res) {
+    std::size_t sent = std::stoul(req.matches[1]);
+    res.set_content_provider(manifest.size(), "application/json",
+                             [&manifest, sent](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset >= sent) return false;  // closes the connection
+                               return sink.write(manifest.data() + offset, sent - offset);
+                             });
+  });
+  std::atomic<int> secondCalls = 0;
+  server_.server().Get("/second", [&](const httplib::Request&, httplib::Response& res) {
+    ++secondCalls;
+    res.set_content(manifest, "application/json");
+  });
+  server_.start();
+  // Cut before the first body byte and in the middle of the body: the headers arrived either way.
+  for (std::size_t sent : {std::size_t{0}, manifest.size() / 2}) {
+    auto result = check(stateFor({server_.url("/cut/" + std::to_string(sent)), server_.url("/second")}));
+    ASSERT_FALSE(result.ok()) << sent;
+    EXPECT_NE(result.error().message.find("transfer closed"), std::string::npos)
+        << sent << ": " << result.error().message;
+  }
+  EXPECT_EQ(secondCalls, 0);
+}
+
 TEST_F(UpdaterCheck, the_request_carries_the_headers_and_the_url_variables) {
   httplib::Request seen;
   server_.server().Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "services/updater/testing/fixtures.h"
@@ -10,6 +13,51 @@ namespace halvex::updater {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A plain-http server on the loopback interface, the insecure end of a redirect.
+class PlainServer {
+ public:
+  ~PlainServer() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  httplib::Server& server() { return server_; }
+  void start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  std::string url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+// While alive, no new thread of this process can start: the default stack size of new threads is larger
+// than the address space, so creating one fails as it does when the system is out of threads or memory.
+// Threads that already run (the loopback servers' workers) are not affected.
+class ThreadsCannotStart {
+ public:
+  ThreadsCannotStart() {
+    pthread_getattr_default_np(&saved_);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, std::size_t{1} << 60);
+    pthread_setattr_default_np(&huge);
+    pthread_attr_destroy(&huge);
+  }
+  ~ThreadsCannotStart() {
+    pthread_setattr_default_np(&saved_);
+    pthread_attr_destroy(&saved_);
+  }
+
+ private:
+  pthread_attr_t saved_;
+};
 
 class UpdaterDownload : public ::testing::Test {
  protected:
@@ -216,6 +264,186 @@ TEST_F(UpdaterDownload, an_endless_or_stalled_body_ends_with_an_error) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   ASSERT_FALSE(bytes.ok());
   EXPECT_NE(bytes.error().message.find("timed out"), std::string::npos) << bytes.error().message;
+}
+
+TEST_F(UpdaterDownload, the_download_uses_https_alone_unless_insecure_transport_is_allowed) {
+  auto serveArchive = [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(*archive_, "application/gzip");
+  };
+  PlainServer plain;
+  std::atomic<int> plainRequests = 0;
+  plain.server().Get("/app.tar.gz", [&](const httplib::Request& req, httplib::Response& res) {
+    ++plainRequests;
+    serveArchive(req, res);
+  });
+  plain.start();
+  const std::string fileUrl = "file://" + (dir_->path() / "app.tar.gz").string();
+  server_.server().Get("/app.tar.gz", serveArchive);
+  server_.server().Get("/to-https", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(server_.url("/app.tar.gz"));
+  });
+  server_.server().Get("/to-http", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(plain.url("/app.tar.gz"), 301);
+  });
+  server_.server().Get(
+      "/to-file", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(fileUrl, 307); });
+  server_.server().Get(R"(/hops/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+    int left = std::stoi(req.matches[1]);
+    if (left == 0) return res.set_content(*archive_, "application/gzip");
+    res.set_redirect(server_.url("/hops/" + std::to_string(left - 1)));
+  });
+  server_.start();
+
+  struct Case {
+    std::string url;
+    bool insecureAllowed;
+    const char* error;  // a part of the error text; null: the archive arrives
+    int plainRequests;
+  };
+  const Case cases[] = {
+      {server_.url("/app.tar.gz"), false, nullptr, 0},
+      {server_.url("/to-https"), false, nullptr, 0},
+      {server_.url("/to-http"), false, "Protocol \"http\"", 0},
+      {server_.url("/to-http"), true, nullptr, 1},
+      {plain.url("/app.tar.gz"), false, "Protocol \"http\"", 0},
+      {plain.url("/app.tar.gz"), true, nullptr, 1},
+      {fileUrl, true, "Protocol \"file\"", 0},
+      {server_.url("/to-file"), true, "Protocol \"file\"", 0},
+      {server_.url("/hops/10"), false, nullptr, 0},
+      {server_.url("/hops/11"), false, "Maximum (10) redirects followed", 0},
+  };
+  for (const Case& c : cases) {
+    plainRequests = 0;
+    Update update = updateFor("/");
+    update.downloadUrl = *url::parse(c.url);
+    update.state.settings.dangerousInsecureTransportProtocol = c.insecureAllowed;
+    Progress progress;
+    auto bytes = download(update, progress);
+    const std::string label = c.url + (c.insecureAllowed ? " (insecure allowed)" : "");
+    if (c.error == nullptr) {
+      ASSERT_TRUE(bytes.ok()) << label << ": " << bytes.error().message;
+      EXPECT_EQ(bytes->size(), archive_->size()) << label;
+    } else {
+      ASSERT_FALSE(bytes.ok()) << label;
+      EXPECT_NE(bytes.error().message.find(c.error), std::string::npos)
+          << label << ": " << bytes.error().message;
+      EXPECT_EQ(progress.chunks, 0u) << label;
+    }
+    EXPECT_EQ(plainRequests, c.plainRequests) << label;
+  }
+}
+
+TEST_F(UpdaterDownload, certificate_and_host_name_are_checked_unless_the_dangerous_settings_say_otherwise) {
+  server_.server().Get("/app.tar.gz", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(*archive_, "application/gzip");
+  });
+  server_.start();
+  struct Case {
+    const char* host;
+    bool trusted;
+    bool acceptInvalidCerts;
+    bool acceptInvalidHostnames;
+    const char* error;  // a part of the error text; null: the archive arrives
+  };
+  // The certificate names 127.0.0.1 only, so "localhost" does not match it.
+  const Case cases[] = {
+      {"127.0.0.1", false, false, false, "certificate"}, {"127.0.0.1", false, true, false, nullptr},
+      {"127.0.0.1", false, false, true, "certificate"},  {"localhost", true, false, false, "'localhost'"},
+      {"localhost", true, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    Update update = updateFor("/");
+    update.downloadUrl =
+        *url::parse("https://" + std::string(c.host) + ":" + std::to_string(server_.port()) + "/app.tar.gz");
+    if (!c.trusted) update.state.trustedCertificateFile.clear();
+    update.state.settings.dangerousAcceptInvalidCerts = c.acceptInvalidCerts;
+    update.state.settings.dangerousAcceptInvalidHostnames = c.acceptInvalidHostnames;
+    Progress progress;
+    auto bytes = download(update, progress);
+    const std::string label = std::string(c.host) + (c.trusted ? " trusted" : " untrusted") +
+                              (c.acceptInvalidCerts ? " +certs" : "") +
+                              (c.acceptInvalidHostnames ? " +hosts" : "");
+    if (c.error == nullptr) {
+      ASSERT_TRUE(bytes.ok()) << label << ": " << bytes.error().message;
+      EXPECT_EQ(bytes->size(), archive_->size()) << label;
+    } else {
+      ASSERT_FALSE(bytes.ok()) << label;
+      EXPECT_NE(bytes.error().message.find(c.error), std::string::npos)
+          << label << ": " << bytes.error().message;
+    }
+  }
+}
+
+TEST_F(UpdaterDownload, a_body_shorter_than_its_content_length_fails_and_finishes_nothing) {
+  server_.server().Get(R"(/short/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    std::size_t sent = std::stoul(req.matches[1]);
+    res.set_content_provider(archive_->size(), "application/gzip",
+                             [sent](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset >= sent) return false;  // closes the connection
+                               return sink.write(archive_->data() + offset, sent - offset);
+                             });
+  });
+  server_.start();
+  for (std::size_t sent : {std::size_t{0}, std::size_t{1000}, archive_->size() - 1}) {
+    Progress progress;
+    auto bytes = download(updateFor("/short/" + std::to_string(sent)), progress);
+    ASSERT_FALSE(bytes.ok()) << sent;
+    EXPECT_NE(bytes.error().message.find("transfer closed"), std::string::npos)
+        << sent << ": " << bytes.error().message;
+    EXPECT_EQ(progress.bytes, sent);
+    EXPECT_EQ(progress.finishes, 0) << sent;
+  }
+}
+
+TEST_F(UpdaterDownload, an_exception_inside_the_transfer_becomes_its_error) {
+  server_.server().Get("/app.tar.gz", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(*archive_, "application/gzip");
+  });
+  // A length no memory can hold, within a raised archive limit: reserving it throws.
+  server_.server().Get("/vast", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(std::size_t{1} << 60, "application/gzip",
+                             [](size_t, size_t, httplib::DataSink& sink) { return sink.write("x", 1); });
+  });
+  server_.start();
+
+  Result<std::vector<std::uint8_t>> thrown = fail("not run");
+  EXPECT_NO_THROW(thrown = updater::download(
+                      updateFor("/app.tar.gz"),
+                      [](std::size_t, std::optional<std::uint64_t>) {
+                        throw std::runtime_error("the progress display is gone");
+                      },
+                      nullptr));
+  ASSERT_FALSE(thrown.ok());
+  EXPECT_EQ(thrown.error().message, "the progress display is gone");
+
+  Update vast = updateFor("/vast");
+  vast.state.limits.maxArchiveBytes = std::size_t{1} << 62;
+  Progress progress;
+  Result<std::vector<std::uint8_t>> outOfMemory = fail("not run");
+  EXPECT_NO_THROW(outOfMemory = download(vast, progress));
+  ASSERT_FALSE(outOfMemory.ok());
+  EXPECT_EQ(outOfMemory.error().message, "not enough memory for the response");
+  EXPECT_EQ(progress.chunks, 0u);
+}
+
+TEST_F(UpdaterDownload, a_large_archive_is_hashed_inline_when_no_thread_can_start) {
+  server_.server().Get("/app.tar.gz", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(*archive_, "application/gzip");
+  });
+  server_.start();
+  // The server starts its workers when it begins listening; a first download shows they are up.
+  Progress progress;
+  ASSERT_TRUE(download(updateFor("/app.tar.gz"), progress).ok());
+  progress = {};
+  Result<std::vector<std::uint8_t>> bytes = fail("not run");
+  {
+    ThreadsCannotStart noThreads;
+    ASSERT_THROW(std::thread([] {}).join(), std::system_error);
+    EXPECT_NO_THROW(bytes = download(updateFor("/app.tar.gz"), progress));
+  }
+  ASSERT_TRUE(bytes.ok()) << bytes.error().message;
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *archive_);
+  EXPECT_EQ(progress.total, archive_->size());
 }
 
 TEST(ContentLength, only_a_plain_unsigned_decimal_gives_a_total) {
