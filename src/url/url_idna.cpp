@@ -1,17 +1,16 @@
-// Domain to ASCII. Plain ASCII domains, which are nearly all of them, are handled here without libidn2:
-// under UTS #46 with the STD3 rules off, every ASCII code point is valid or maps to its lower case, so
-// the whole transformation is lower-casing. ASCII "xn--" labels are kept as given, not decoded and
-// re-validated, which is what the web-platform-tests expect ("https://xn--/" parses). Non-ASCII
-// domains go through libidn2.
-//
-// Where libidn2 is stricter than the URL standard's domain to ASCII, non-ASCII domains fail here that
-// browsers accept: libidn2 always applies the hyphen rules (no "-" at either end of a label, no "--" in
-// the third and fourth places), the DNS length limits (63 bytes a label, 255 a name) and its own
-// Unicode version's table of assigned code points.
-#include <idn2.h>
+// Domain to ASCII: UTS #46 ToASCII, non-transitional, with the bidi and joiner rules on and the hyphen,
+// STD3 and DNS length rules off. Non-ASCII domains go through ICU's UTS #46 implementation, as in browser
+// engines. ASCII domains, which are nearly all of them, are only lower-cased: under UTS #46 with the STD3
+// rules off every ASCII code point is valid or maps to its lower case. ASCII "xn--" labels are kept as
+// given, not decoded and re-validated, which is what the web-platform-tests expect ("https://xn--/" and
+// "http://a.b.c.xn--pokxncvks" parse).
+#include <unicode/uidna.h>
 
-#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "url/url_encode.h"
 #include "url/url_host.h"
@@ -19,79 +18,87 @@
 namespace halvex::url {
 namespace {
 
-struct Idn2Free {
-  void operator()(char* p) const { idn2_free(p); }
-};
-using Idn2String = std::unique_ptr<char, Idn2Free>;
-
 // The forbidden host code points, plus the C0 controls, "%" and DEL.
 bool isForbiddenDomainCodePoint(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return isForbiddenHostCodePoint(c) || byte <= 0x1F || byte == 0x7F || c == '%';
 }
 
-// The deviation characters: the only code points transitional and non-transitional processing treat
-// differently (ß, final sigma, ZWNJ, ZWJ), as UTF-8.
-bool hasDeviationCharacter(std::string_view domain) {
-  constexpr std::string_view kDeviations[] = {"\xC3\x9F", "\xCF\x82", "\xE2\x80\x8C", "\xE2\x80\x8D"};
-  return std::ranges::any_of(kDeviations, [domain](std::string_view deviation) {
-    return domain.find(deviation) != std::string_view::npos;
-  });
-}
-
-// Whether the domain may hold right-to-left text: any code point of the Hebrew, Arabic, Syriac, Thaana,
-// N'Ko and related blocks, their presentation forms, or the right-to-left supplementary blocks. An
-// over-approximation is fine: it only decides when the bidi rules must be checked.
-bool mayHoldRightToLeft(std::string_view utf8) {
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto b0 = static_cast<unsigned char>(utf8[i]);
-    if (b0 >= 0xD6 && b0 <= 0xDF) return true;  // U+0580..U+07FF
-    if (b0 == 0xE0 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0xA3) {
-      return true;  // U+0800..U+08FF
-    }
-    if (b0 == 0xEF && i + 1 < utf8.size()) {
-      const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
-      if (b1 >= 0xAC && b1 <= 0xBB) return true;  // U+FB00..U+FEFF
-    }
-    if (b0 == 0xF0 && i + 1 < utf8.size()) {
-      const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
-      if (b1 == 0x90 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 2]) >= 0xA0) {
-        return true;  // U+10800..U+10FFF
-      }
-      if (b1 == 0x9E && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 2]) >= 0xA0) {
-        return true;  // U+1E800..U+1EFFF
-      }
-    }
+bool allowedDomain(std::string_view domain) {
+  for (char c : domain) {
+    if (isForbiddenDomainCodePoint(c)) return false;
   }
-  return false;
+  return true;
 }
 
-int toAscii(const std::string& input, int flags, std::string& out) {
-  char* raw = nullptr;
-  const int rc = idn2_to_ascii_8z(input.c_str(), &raw, flags);
-  Idn2String result(raw);
-  if (rc != IDN2_OK) return rc;
-  if (!result) return IDN2_MALLOC;
-  out.assign(result.get());
-  return IDN2_OK;
+struct UidnaClose {
+  void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+// ICU applies every UTS #46 rule and reports each breach as an error bit. These are the rules the URL
+// standard turns off: CheckHyphens (hyphens at either end of a label, "--" in the third and fourth
+// places) and VerifyDnsLength (empty labels, labels over 63 and names over 253 octets).
+constexpr std::uint32_t kIgnoredErrors = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
+                                         UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL |
+                                         UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+
+// Made once: the object is immutable and safe to use from any number of threads at once. Null when ICU
+// cannot build it (its data missing), and then every non-ASCII domain fails.
+const UIDNA* uts46() {
+  static const std::unique_ptr<UIDNA, UidnaClose> instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE |
+                                      UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
+                                  &status);
+    if (U_FAILURE(status)) {
+      uidna_close(idna);
+      idna = nullptr;
+    }
+    return std::unique_ptr<UIDNA, UidnaClose>(idna);
+  }();
+  return instance.get();
+}
+
+// One conversion in either direction, growing the output when ICU asks for more room. Returns the error
+// bits ICU reported, or nothing when the conversion itself could not run.
+using Convert = int32_t (*)(const UIDNA*, const char*, int32_t, char*, int32_t, UIDNAInfo*, UErrorCode*);
+std::optional<std::uint32_t> convert(Convert function, std::string_view input, std::string& out) {
+  const UIDNA* idna = uts46();
+  if (idna == nullptr || input.size() > INT32_MAX) return std::nullopt;
+  out.resize(input.size() + 16);
+  for (;;) {
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = function(idna, input.data(), static_cast<int32_t>(input.size()), out.data(),
+                                    static_cast<int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && length > static_cast<int32_t>(out.size())) {
+      out.resize(static_cast<size_t>(length));
+      continue;
+    }
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(static_cast<size_t>(length));
+    return info.errors;
+  }
+}
+
+// Without CheckHyphens UTS #46 still refuses a label that begins with "xn--" after decoding, a rule this
+// ICU version reports only as a hyphen error: look at the decoded labels themselves.
+bool hasDecodedAceLabel(std::string_view ascii) {
+  std::string unicode;
+  if (!convert(uidna_nameToUnicodeUTF8, ascii, unicode)) return true;
+  std::string_view rest = unicode;
+  for (;;) {
+    const size_t dot = rest.find('.');
+    if (rest.substr(0, dot).starts_with("xn--")) return true;
+    if (dot == std::string_view::npos) return false;
+    rest.remove_prefix(dot + 1);
+  }
 }
 
 bool idnaToAscii(std::string_view domain, std::string& out) {
-  // libidn2 reads a C string; an embedded NUL would be cut off, and is forbidden anyway.
-  if (domain.find('\0') != std::string_view::npos) return false;
-  const std::string input(domain);
-  const int rc = toAscii(input, IDN2_NONTRANSITIONAL, out);
-  if (rc == IDN2_OK) return true;
-  // libidn2's non-transitional mode also applies the IDNA2008 code point table, which refuses symbols
-  // UTS #46 allows (a snowman, say). Its transitional mode validates by UTS #46 alone and maps like
-  // the non-transitional one unless a deviation character is present; it skips the bidi rules,
-  // though, so it is only used when the domain has no right-to-left text for those rules to refuse.
-  if (rc != IDN2_DISALLOWED || hasDeviationCharacter(domain) || mayHoldRightToLeft(domain)) return false;
-  return toAscii(input, IDN2_TRANSITIONAL, out) == IDN2_OK;
-}
-
-bool allowedDomain(std::string_view domain) {
-  return std::ranges::none_of(domain, isForbiddenDomainCodePoint);
+  auto errors = convert(uidna_nameToASCII_UTF8, domain, out);
+  if (!errors || (*errors & ~kIgnoredErrors) != 0) return false;
+  return (*errors & UIDNA_ERROR_HYPHEN_3_4) == 0 || !hasDecodedAceLabel(out);
 }
 
 }  // namespace
