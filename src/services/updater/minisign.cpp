@@ -30,6 +30,9 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 // Decodes one Base64 line that must hold exactly `size` bytes.
 bool decodeExact(std::string_view line, std::uint8_t* out, std::size_t size) {
+  // An empty line decodes to nothing. It never reaches libsodium, whose output pointer must not be null
+  // (the data of an empty buffer).
+  if (line.empty()) return size == 0;
   std::vector<std::uint8_t> buffer(line.size());
   std::size_t length = 0;
   const char* end = nullptr;

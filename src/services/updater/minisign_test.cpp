@@ -157,6 +157,11 @@ TEST(Minisign, malformed_files_fail_with_the_minisign_texts) {
       {sigError(sigFile(unknownAlgorithm, "trusted comment: t")),
        "This signature algorithm is not supported by this implementation"},
       {sigError("untrusted comment: x\n" + sigLine + "\n"), "Invalid encoding in minisign data"},
+      // Empty key, signature and global signature lines.
+      {keyError(keyFile("")), "Invalid encoding in minisign data"},
+      {sigError(sigFile("", "trusted comment: t")), "Invalid encoding in minisign data"},
+      {sigError("untrusted comment: x\n" + sigLine + "\ntrusted comment: t\n\n"),
+       "Invalid encoding in minisign data"},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.result.ok()) << c.error;
