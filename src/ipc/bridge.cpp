@@ -4,7 +4,10 @@
 #include <exception>
 
 #include "ipc/answers.h"
+#include "ipc/input_limits.h"
+#include "ipc/log_text.h"
 #include "ipc/page_json.h"
+#include "ipc/page_port.h"
 #include "ipc/posted_message.h"
 #include "ipc/scheme_request.h"
 #include "ipc/utf8.h"
@@ -16,6 +19,10 @@ constexpr std::string_view kServicePrefix = "plugin:";
 // Calls dropped for a wrong key keep their scheme completion so the page's fetch stays pending; the
 // oldest are released past this many, so a page that keeps sending wrong keys cannot grow memory forever.
 constexpr std::size_t kMaxHeldDrops = 256;
+// What the wrong-key line shows of the command and the key received: enough to recognise them (a key has
+// 20 characters), never all of a text the page chose.
+constexpr std::size_t kLoggedCommandBytes = 96;
+constexpr std::size_t kLoggedKeyBytes = 32;
 
 // Compares without an early exit, so the time taken does not tell how much of a guessed key was right.
 bool sameKey(std::string_view sent, std::string_view expected) {
@@ -40,6 +47,7 @@ std::string jsonString(std::string_view text) {
 
 // One parsed call on its way through dispatch; `reply` hands an answer back over its transport.
 struct Bridge::Call : ParsedCall {
+  // Bound to the page that made the call.
   std::shared_ptr<WebViewPort> webview;
   Responder::Deliver reply;
   // Set for a scheme call: kept unanswered when the call is dropped for a wrong key.
@@ -71,11 +79,14 @@ void Bridge::onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, Scheme
   if (request.method == "OPTIONS") return complete(schemeOptions());
   if (request.method != "POST") return complete(schemeFailure(405, "only POST and OPTIONS are allowed"));
   if (!webview) return complete(schemeFailure(500, "failed to acquire webview reference"));
+  if (!request.refusal.empty()) return complete(schemeFailure(500, request.refusal));
+  if (request.body.size() > kMaxRequestBodyBytes) return complete(schemeFailure(500, requestBodyTooLarge()));
 
   Result<ParsedCall> parsed = parseSchemeRequest(request);
   if (!parsed) return complete(schemeFailure(500, parsed.error().message));
 
-  Call call{std::move(parsed).value(), webview, nullptr, complete};
+  Call call{std::move(parsed).value(), std::make_shared<PagePort>(webview, webview->currentPage()), nullptr,
+            complete};
   call.reply = [webview, complete = std::move(complete)](Answer answer) {
     // The response is built on the answering thread; only finishing the request needs the main thread.
     auto response = std::make_shared<SchemeResponse>(schemeAnswer(answer));
@@ -86,6 +97,11 @@ void Bridge::onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, Scheme
 
 void Bridge::onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const ScriptMessage& message) {
   if (!webview) return;
+  // Only the page is told: without reading the text there is no callback to answer.
+  if (message.tooLarge || message.text.size() > kMaxPostedMessageBytes) {
+    webview->evaluateScript("console.error(" + jsonString(postedMessageTooLarge()) + ")");
+    return;
+  }
   if (!isValidUtf8(message.text) || !isValidUtf8(message.frameUrl)) return;
 
   Result<PostedMessage> decoded = decodePostedMessage(message.text);
@@ -101,10 +117,10 @@ void Bridge::onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const 
   call.body = std::move(decoded->payload);
   call.headers = std::move(decoded->headers);
   call.invokeKey = std::move(decoded->invokeKey);
-  call.webview = webview;
-  call.reply = [webview, resultId = call.callback, errorId = call.error](Answer answer) {
+  call.webview = std::make_shared<PagePort>(webview, webview->currentPage());
+  call.reply = [page = call.webview, resultId = call.callback, errorId = call.error](Answer answer) {
     auto script = std::make_shared<std::string>(callbackScript(resultId, errorId, answer));
-    onMain(webview, [webview, script] { webview->evaluateScript(std::move(*script)); });
+    onMain(page, [page, script] { page->evaluateScript(std::move(*script)); });
   };
 
   Result<url::Url> origin = url::parse(message.frameUrl);
@@ -119,11 +135,15 @@ void Bridge::onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const 
   dispatch(std::move(call));
 }
 
+void Bridge::onPageCommitted(const WebViewPort& webview) {
+  parked_->keepOnly(webview.label(), webview.currentPage());
+}
+
 void Bridge::dispatch(Call call) {
   if (!sameKey(call.invokeKey, config_.invokeKey)) {
-    config_.logLine("[halvex ipc] dropped a call to " + jsonString(call.command) +
+    config_.logLine("[halvex ipc] dropped a call to " + quotedPrefix(call.command, kLoggedCommandBytes) +
                     " with an invoke key that does not match this process's key: received " +
-                    jsonString(call.invokeKey));
+                    quotedPrefix(call.invokeKey, kLoggedKeyBytes));
     if (call.heldCompletion) {
       heldDrops_.push_back(std::move(call.heldCompletion));
       if (heldDrops_.size() > kMaxHeldDrops) heldDrops_.pop_front();

@@ -4,7 +4,8 @@
 // the page can send: a request on the "ipc" URI scheme, and a text posted to the "ipc" script message
 // handler. Both are parsed, checked (invoke key, then the access gate) and routed to the owning service's
 // CommandTable; each is answered exactly once, except a call with a wrong invoke key, which is dropped
-// with one line on standard error.
+// with one line on standard error. A call belongs to the page that made it: its answers, channel messages
+// and parked payloads reach no other page (see PagePort).
 //
 // Threads: construct on the main thread; call the entry points on the main thread. Answers may be given
 // on any thread; they are handed to the main thread through WebViewPort::postToMainThread before the
@@ -33,6 +34,9 @@ struct SchemeRequest {
   std::string path;    // still percent-encoded, with its leading "/"
   Headers headers;
   std::string body;  // raw bytes
+  // Set when the binding did not copy the request: it was over a cap of input_limits.h, or could not be
+  // read. The text the page receives; nothing is dispatched.
+  std::string refusal;
 };
 
 struct SchemeResponse {
@@ -45,11 +49,15 @@ struct SchemeResponse {
 // returned. The callee owns the response.
 using SchemeCompletion = std::function<void(SchemeResponse)>;
 
-// A text posted to the "ipc" message handler, with the URL of the frame that posted (the web view's
-// current URL where the engine does not say which frame posted).
+// A text posted to the "ipc" message handler, with the URL of the frame that posted (the URL of the
+// document the web view shows, where the engine does not say which frame posted). The binding passes on
+// only texts: a message whose body is not a string is not a call.
 struct ScriptMessage {
   std::string text;
   std::string frameUrl;
+  // Set, with an empty text, when the binding saw that the text is over kMaxPostedMessageBytes and did
+  // not copy it.
+  bool tooLarge = false;
 };
 
 // The access gate: permitted -> the grants (possibly empty), refused -> an Error whose text the page
@@ -79,6 +87,9 @@ class Bridge {
                        SchemeCompletion complete);
   // Main thread. `webview` is the web view of the handler, or null when it is gone (then it is ignored).
   void onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const ScriptMessage& message);
+  // Main thread. `webview` has committed a new document (WebViewPort::currentPage() already tells it):
+  // what earlier pages left behind goes.
+  void onPageCommitted(const WebViewPort& webview);
 
   const std::shared_ptr<ParkedPayloads>& parked() const { return parked_; }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ipc/fake_webview_for_tests.h"
+#include "ipc/input_limits.h"
 
 namespace halvex::ipc {
 namespace {
@@ -29,6 +30,12 @@ class BridgeTest : public ::testing::Test {
     });
     notification.add("fail", [](Request, Responder responder) { responder.reject("it failed"); });
     notification.add("throws", [](Request, Responder) -> void { throw std::runtime_error("thrown"); });
+    notification.add("stream", [this](Request request, Responder responder) {
+      Result<Channel> channel = request.channel("onEvent");
+      if (!channel) return responder.reject(channel.error());
+      channels.push_back(*channel);
+      responder.resolve(nullptr);
+    });
   }
   ~BridgeTest() override {
     for (auto& worker : workers) worker.join();
@@ -80,6 +87,7 @@ class BridgeTest : public ::testing::Test {
   }
 
   CommandTable notification;
+  std::vector<Channel> channels;
   std::vector<Request> seen;
   std::vector<std::string> checks;
   std::vector<std::string> log;
@@ -100,7 +108,9 @@ TEST_F(BridgeTest, APercentEncodedServiceCommandIsCheckedRoutedAndAnsweredOk) {
   EXPECT_EQ(seen[0].command, "plugin:notification|notify");
   EXPECT_EQ(seen[0].shortCommand, "notify");
   EXPECT_EQ(seen[0].windowLabel, "main");
-  EXPECT_EQ(seen[0].webview, view);
+  ASSERT_NE(seen[0].webview, nullptr);
+  EXPECT_EQ(seen[0].webview->label(), "main");
+  EXPECT_EQ(seen[0].webview->page(), view->currentPage());
   EXPECT_EQ(seen[0].headers.get("Bridge-Callback"), "11");
 }
 
@@ -209,7 +219,7 @@ TEST_F(BridgeTest, UndecodableMessagesOnlyLogAConsoleErrorAndInvalidUtf8IsIgnore
 }
 
 TEST_F(BridgeTest, TheChannelFetchIsServedByTheBridgeItself) {
-  std::uint32_t id = bridge->parked()->park(Bytes{4, 5});
+  std::uint32_t id = bridge->parked()->park({"main", view->currentPage()}, Bytes{4, 5});
   SchemeRequest request = post("plugin%3A__BRIDGE_CHANNEL__%7Cfetch", kKey, "null");
   request.headers.add("Bridge-Channel-Id", std::to_string(id));
   auto responses = send(request);
@@ -218,6 +228,103 @@ TEST_F(BridgeTest, TheChannelFetchIsServedByTheBridgeItself) {
   EXPECT_EQ(responses[0].body, std::string("\x04\x05", 2));
   auto again = send(request);
   EXPECT_EQ(again[0].body, R"("data not found")");
+}
+
+TEST_F(BridgeTest, ARequestOverACapIsRefusedWithItsTextAndNothingIsDispatched) {
+  SchemeRequest refused = post("plugin:notification|notify");
+  refused.refusal = requestHeadTooLarge();
+  SchemeRequest over = post("plugin:notification|notify", kKey, std::string(kMaxRequestBodyBytes + 1, ' '));
+  for (SchemeRequest* request : {&refused, &over}) {
+    std::vector<SchemeResponse> responses = send(std::move(*request));
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].status, 500);
+    EXPECT_EQ(responses[0].headers.get("Content-Type"), "text/plain");
+  }
+  EXPECT_EQ(send(post("plugin:notification|notify", kKey, "{}"))[0].status, 200);
+  EXPECT_EQ(checks.size(), 1u) << "refused requests reach neither the access check nor a service";
+  EXPECT_EQ(seen.size(), 1u);
+
+  EXPECT_EQ(requestHeadTooLarge(), "request path and headers are larger than 65536 bytes");
+  SchemeRequest atCap = post("plugin:notification|notify", kKey, std::string(kMaxRequestBodyBytes, ' '));
+  atCap.headers.set("Content-Type", "application/octet-stream");
+  std::vector<SchemeResponse> fits = send(std::move(atCap));
+  EXPECT_EQ(fits[0].status, 200);
+  EXPECT_EQ(std::get<Bytes>(seen.back().body).size(), kMaxRequestBodyBytes);
+}
+
+TEST_F(BridgeTest, APostedTextOverTheCapOnlyTellsThePage) {
+  std::string over = postMessage("plugin:notification|notify");
+  over.append(kMaxPostedMessageBytes + 1 - over.size(), ' ');
+  bridge->onScriptMessage(view, {over, "https://work.example/app"});
+  ScriptMessage uncopied{"", "https://work.example/app"};
+  uncopied.tooLarge = true;
+  bridge->onScriptMessage(view, uncopied);
+  view->runPosted();
+  const std::string told = R"(console.error("message is larger than 67174400 bytes"))";
+  EXPECT_EQ(view->scripts(), (std::vector<std::string>{told, told}));
+  EXPECT_TRUE(checks.empty());
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(BridgeTest, TheWrongKeyLineShowsABoundedEscapedPrefixOfWhatCame) {
+  std::string command = "plugin:notification|" + std::string(100000, 'c');
+  // JSON escapes: the key the bridge decodes starts with ESC and U+009B, characters that drive terminals.
+  std::string key = "\\u001b[2J\\u009b" + std::string(10000, 'k');
+  bridge->onScriptMessage(view, {postMessage(command, key), "https://work.example/app"});
+  ASSERT_EQ(log.size(), 1u);
+  const std::string& line = log[0];
+  EXPECT_LT(line.size(), 400u) << line;
+  EXPECT_NE(line.find(R"(received "\u001b[2J\u009bkkkkkkkk)"), std::string::npos) << line;
+  EXPECT_NE(line.find("(cut, 10006 bytes in all)"), std::string::npos) << line;
+  EXPECT_NE(line.find("(cut, 100020 bytes in all)"), std::string::npos) << line;
+  for (char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
+}
+
+TEST_F(BridgeTest, ParkedPayloadsAndLateAnswersStayWithThePageThatMadeTheCall) {
+  const std::string streamCall =
+      R"({"cmd":"plugin:notification|stream","callback":11,"error":22,"payload":{"onEvent":"__CHANNEL__:7"},)"
+      R"("__BRIDGE_INVOKE_KEY__":")" +
+      std::string(kKey) + R"("})";
+  // Parks a large channel message of a call made now; returns its data id.
+  auto park = [&] {
+    bridge->onScriptMessage(view, {streamCall, "https://work.example/app"});
+    channels.back().send(std::string(9000, 'x'));
+    view->runPosted();
+    std::string script = view->lastScript();
+    auto at = script.find("'Bridge-Channel-Id': '");
+    EXPECT_NE(at, std::string::npos) << script;
+    return script.substr(at + 22, script.find('\'', at + 22) - at - 22);
+  };
+  auto fetch = [&](const std::string& dataId) {
+    SchemeRequest request = post("plugin%3A__BRIDGE_CHANNEL__%7Cfetch", kKey, "null");
+    request.headers.add("Bridge-Channel-Id", dataId);
+    return send(request)[0].body;
+  };
+
+  EXPECT_EQ(fetch(park()).size(), 9002u) << "the page that made the call fetches its payload";
+
+  // Navigation and reload commit a new page: what the old one parked goes, whatever the new one asks.
+  std::string left = park();
+  view->commit("https://evil.example/");
+  bridge->onPageCommitted(*view);
+  EXPECT_EQ(bridge->parked()->size(), 0u);
+  EXPECT_EQ(fetch(left), R"("data not found")");
+
+  // Nor can the next page take a payload of the previous one before the commit is reported.
+  std::string early = park();
+  view->commit("https://work.example/app");
+  EXPECT_EQ(fetch(early), R"("data not found")");
+
+  // Answers and channel messages of a page's calls that come after it has gone reach no later page.
+  bridge->onScriptMessage(view, {postMessage("plugin:notification|later"), "https://work.example/app"});
+  bridge->onScriptMessage(view, {streamCall, "https://work.example/app"});
+  channels.back().send(1);
+  view->clearScripts();
+  view->commit("https://evil.example/");
+  for (auto& worker : workers) worker.join();
+  workers.clear();
+  view->runPosted();
+  EXPECT_TRUE(view->scripts().empty()) << view->lastScript();
 }
 
 }  // namespace

@@ -13,20 +13,33 @@ constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 }  // namespace
 
-std::uint32_t ParkedPayloads::park(Payload payload) {
+std::uint32_t ParkedPayloads::park(Page owner, Payload payload) {
   std::uint32_t id = nextId_.fetch_add(1);
   std::lock_guard lock(mutex_);
-  payloads_.insert_or_assign(id, std::move(payload));
+  payloads_.insert_or_assign(id, Entry{std::move(owner), std::move(payload)});
   return id;
 }
 
-std::optional<ParkedPayloads::Payload> ParkedPayloads::take(std::uint32_t id) {
+std::optional<ParkedPayloads::Payload> ParkedPayloads::take(std::uint32_t id, const Page& caller) {
   std::lock_guard lock(mutex_);
   auto it = payloads_.find(id);
-  if (it == payloads_.end()) return std::nullopt;
-  Payload payload = std::move(it->second);
+  if (it == payloads_.end() || !(it->second.owner == caller)) return std::nullopt;
+  Payload payload = std::move(it->second.payload);
   payloads_.erase(it);
   return payload;
+}
+
+void ParkedPayloads::keepOnly(std::string_view webview, std::uint64_t shown) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(payloads_, [&](const auto& entry) {
+    const Page& owner = entry.second.owner;
+    return owner.webview == webview && owner.number != shown;
+  });
+}
+
+std::size_t ParkedPayloads::size() {
+  std::lock_guard lock(mutex_);
+  return payloads_.size();
 }
 
 struct Channel::State {
@@ -62,7 +75,7 @@ std::uint32_t Channel::id() const {
 }
 
 std::string Channel::messageScript(std::uint32_t id, std::uint32_t index, ParkedPayloads::Payload payload,
-                                   ParkedPayloads& parked) {
+                                   ParkedPayloads& parked, ParkedPayloads::Page page) {
   std::string message;
   if (const auto* json = std::get_if<ParkedPayloads::JsonText>(&payload)) {
     if (json->text.size() < kInlineJsonLimit) message = json->text;
@@ -73,7 +86,7 @@ std::string Channel::messageScript(std::uint32_t id, std::uint32_t index, Parked
     return "window.__BRIDGE_INTERNALS__.runCallback(" + std::to_string(id) + ", { message: " + message +
            ", index: " + std::to_string(index) + " })";
   }
-  std::uint32_t dataId = parked.park(std::move(payload));
+  std::uint32_t dataId = parked.park(std::move(page), std::move(payload));
   return "window.__BRIDGE_INTERNALS__.invoke('" + std::string(kChannelFetchCommand) +
          "', null, { headers: { '" + std::string(kChannelIdHeader) + "': '" + std::to_string(dataId) +
          "' } }).then((response) => window.__BRIDGE_INTERNALS__.runCallback(" + std::to_string(id) +
@@ -83,9 +96,13 @@ std::string Channel::messageScript(std::uint32_t id, std::uint32_t index, Parked
 void Channel::deliver(ParkedPayloads::Payload payload) const {
   std::uint32_t index = state_->nextIndex.fetch_add(1);
   if (!state_->webview || !state_->parked) return;
-  std::string script = messageScript(state_->id, index, std::move(payload), *state_->parked);
-  state_->webview->postToMainThread([view = state_->webview, script = std::move(script)]() mutable {
-    view->evaluateScript(std::move(script));
+  // Whether the page is still shown, and parking for it, are decided on the main thread, where the web
+  // view moves on to another page: a payload is never parked for a page that is gone.
+  state_->webview->postToMainThread([state = state_, index, payload = std::move(payload)]() mutable {
+    WebViewPort& view = *state->webview;
+    if (view.page() != view.currentPage()) return;
+    view.evaluateScript(
+        messageScript(state->id, index, std::move(payload), *state->parked, {view.label(), view.page()}));
   });
 }
 
@@ -118,7 +135,8 @@ CommandTable channelCommands(std::shared_ptr<ParkedPayloads> parked) {
       numeric = ec == std::errc() && end == header->data() + header->size();
     }
     if (!numeric) return responder.reject("missing channel id header");
-    std::optional<ParkedPayloads::Payload> payload = parked->take(id);
+    ParkedPayloads::Page caller{request.webviewLabel, request.webview ? request.webview->page() : 0};
+    std::optional<ParkedPayloads::Payload> payload = parked->take(id, caller);
     if (!payload) return responder.reject("data not found");
     if (auto* json = std::get_if<ParkedPayloads::JsonText>(&*payload)) {
       return responder.answer(Answer{Answer::Kind::JsonValue, std::move(json->text), {}});

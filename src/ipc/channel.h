@@ -29,6 +29,9 @@ inline constexpr std::size_t kInlineJsonLimit = 8192;
 inline constexpr std::size_t kInlineBytesLimit = 1024;
 
 // Payloads parked until the page fetches them, keyed by a process-wide data id. Thread-safe.
+//
+// A payload belongs to the page it was parked for: only that page may fetch it, and it goes when the web
+// view shows another document, so a page that follows, of whatever origin, cannot fetch it by its id.
 class ParkedPayloads {
  public:
   // JSON is parked as its text, serialised once when it was sent.
@@ -36,22 +39,37 @@ class ParkedPayloads {
     std::string text;
   };
   using Payload = std::variant<JsonText, Bytes>;
+  // A page: the label of its web view and its number there (WebViewPort::page()).
+  struct Page {
+    std::string webview;
+    std::uint64_t number = 0;
+    bool operator==(const Page&) const = default;
+  };
 
-  // Parks `payload` under the next data id and returns that id.
-  std::uint32_t park(Payload payload);
-  // Removes and returns the payload of `id`; nullopt when nothing is parked under it.
-  std::optional<Payload> take(std::uint32_t id);
+  // Parks `payload` for `owner` under the next data id and returns that id.
+  std::uint32_t park(Page owner, Payload payload);
+  // Removes and returns the payload of `id` when `caller` owns it; nullopt when nothing of the caller's
+  // is parked under it.
+  std::optional<Payload> take(std::uint32_t id, const Page& caller);
+  // Drops what earlier pages of the web view `webview` left: it now shows page `shown`.
+  void keepOnly(std::string_view webview, std::uint64_t shown);
+  std::size_t size();
 
  private:
+  struct Entry {
+    Page owner;
+    Payload payload;
+  };
   std::atomic<std::uint32_t> nextId_{0};
   std::mutex mutex_;
-  std::map<std::uint32_t, Payload> payloads_;
+  std::map<std::uint32_t, Entry> payloads_;
 };
 
 class Channel {
  public:
   // Parses "__CHANNEL__:{decimal u32}"; any other text gives "invalid channel value `{value}`, expected a
   // string in the `__CHANNEL__:ID` format". `webview` and `parked` may be null (then sending does nothing).
+  // Messages go to the page `webview` speaks for (WebViewPort::page()); once it has gone they are dropped.
   static Result<Channel> parse(std::string_view value, std::shared_ptr<WebViewPort> webview,
                                std::shared_ptr<ParkedPayloads> parked);
 
@@ -62,9 +80,10 @@ class Channel {
   // Any thread. Tells the page that the channel has ended after the messages sent so far.
   void end() const;
 
-  // The script that delivers message `index` of channel `id`, parking large payloads in `parked`.
+  // The script that delivers message `index` of channel `id`, parking large payloads in `parked` for
+  // `page`.
   static std::string messageScript(std::uint32_t id, std::uint32_t index, ParkedPayloads::Payload payload,
-                                   ParkedPayloads& parked);
+                                   ParkedPayloads& parked, ParkedPayloads::Page page);
 
  private:
   struct State;

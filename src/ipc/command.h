@@ -57,7 +57,8 @@ struct Request {
   std::shared_ptr<const Grants> grants;
   std::string webviewLabel;
   std::string windowLabel;
-  // The calling web view (null in unit tests of services that never talk back to the page).
+  // The calling web view, bound to the page that made the call: what is sent through it later reaches that
+  // page only (PagePort). Null in unit tests of services that never talk back to the page.
   std::shared_ptr<WebViewPort> webview;
   // The table of parked channel payloads (null in unit tests that use no channel).
   std::shared_ptr<ParkedPayloads> parked;
@@ -95,7 +96,8 @@ struct Request {
   // A required channel argument ("__CHANNEL__:{id}"), bound to the calling web view.
   Result<Channel> channel(std::string_view key) const;
 
-  // Any thread. Evaluates `script` in the calling web view on the main thread; no-op without a web view.
+  // Any thread. Evaluates `script` in the calling page on the main thread; no-op without a web view, or
+  // once the web view shows another page.
   void evaluateScript(std::string script) const;
 
  private:

@@ -22,6 +22,7 @@ class FakeWebView : public WebViewPort {
   std::string label() const override { return label_; }
   std::string windowLabel() const override { return window_; }
   std::string currentUrl() const override { return url_; }
+  std::uint64_t currentPage() const override { return page_; }
   void evaluateScript(std::string script) override {
     std::lock_guard lock(mutex_);
     scripts_.push_back(std::move(script));
@@ -55,6 +56,11 @@ class FakeWebView : public WebViewPort {
     std::lock_guard lock(mutex_);
     return scripts_.empty() ? std::string() : scripts_.back();
   }
+  // The web view now shows another document at `url`.
+  void commit(std::string url) {
+    url_ = std::move(url);
+    ++page_;
+  }
   void clearScripts() {
     std::lock_guard lock(mutex_);
     scripts_.clear();
@@ -62,6 +68,7 @@ class FakeWebView : public WebViewPort {
 
  private:
   std::string url_, label_, window_;
+  std::uint64_t page_ = 1;
   std::thread::id mainThread_ = std::this_thread::get_id();
   mutable std::mutex mutex_;
   std::vector<std::string> scripts_;

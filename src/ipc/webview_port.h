@@ -7,6 +7,7 @@
 // silently drops) the work.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,9 +21,15 @@ class WebViewPort {
   virtual std::string label() const = 0;
   // Main thread only. The label of the window that currently holds the web view.
   virtual std::string windowLabel() const = 0;
-  // Main thread only. The web view's current top-level URL (empty when it has none yet). The message
-  // handler does not say which frame posted, so this is the origin of every message-handler call.
+  // Main thread only. The URL of the document the web view shows (empty before the first one). The
+  // message handler does not say which frame posted, so this is the origin of every message-handler call.
   virtual std::string currentUrl() const = 0;
+  // Main thread only. The number of the document the web view shows: 0 before the first one, and a new
+  // number whenever the main frame commits another (a navigation or a reload, not a same-document one).
+  virtual std::uint64_t currentPage() const = 0;
+  // Main thread only. The page this port speaks for: the one shown now, unless the port is bound to the
+  // page of one call (PagePort).
+  virtual std::uint64_t page() const { return currentPage(); }
   // Main thread only. Evaluates `script` in the page's main frame, fire and forget. Scripts evaluated
   // before the first navigation commit are queued by the binding and run, in order, after it.
   virtual void evaluateScript(std::string script) = 0;

@@ -8,7 +8,11 @@
 namespace halvex::host::gtk {
 
 std::string BridgePort::currentUrl() const {
-  return window_ ? window_->url() : std::string();
+  return window_ ? window_->committedUrl() : std::string();
+}
+
+std::uint64_t BridgePort::currentPage() const {
+  return window_ ? window_->committedPage() : 0;
 }
 
 void BridgePort::evaluateScript(std::string script) {

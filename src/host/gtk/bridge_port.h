@@ -22,6 +22,7 @@ class BridgePort final : public ipc::WebViewPort {
   std::string label() const override { return label_; }
   std::string windowLabel() const override { return label_; }
   std::string currentUrl() const override;
+  std::uint64_t currentPage() const override;
   void evaluateScript(std::string script) override;
   void postToMainThread(std::function<void()> work) override;
   bool onMainThread() const override;

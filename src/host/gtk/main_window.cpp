@@ -10,6 +10,7 @@
 #include "halvex/build_settings.h"
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
+#include "ipc/bridge.h"
 
 namespace halvex::host::gtk {
 
@@ -226,12 +227,15 @@ void GtkMainWindow::buildWindow(GtkApplication* app) {
 
   // Keys go to the page before the menu's shortcuts, as a browser does: a page that handles Ctrl+Z itself
   // keeps it. WebKit answers asynchronously and sends a key the page left alone through the window again;
-  // the second time the web view passes it on and the shortcuts get their turn.
+  // the second time the web view passes it on and the shortcuts get their turn. Either way the key has
+  // been dealt with here: GTK's default handler would hand it to the web view once more, which forwards it
+  // to the page as a new key press, and a key the page ignores would come back without end.
   g_signal_connect(window_, "key-press-event",
                    G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) -> gboolean {
                      GtkWindow* window = GTK_WINDOW(widget);
-                     return gtk_window_propagate_key_event(window, event) ||
-                            gtk_window_activate_key(window, event);
+                     if (!gtk_window_propagate_key_event(window, event))
+                       gtk_window_activate_key(window, event);
+                     return GDK_EVENT_STOP;
                    }),
                    nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
@@ -253,6 +257,11 @@ void GtkMainWindow::connectPolicies() {
   g_signal_connect(view_, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      static_cast<GtkMainWindow*>(self)->onLoadChanged(event);
+                   }),
+                   this);
+  // The address the engine reports may belong to a load that has not committed: CommittedPage sorts it.
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     static_cast<GtkMainWindow*>(self)->onAddressChanged();
                    }),
                    this);
   g_signal_connect(view_, "decide-policy",
@@ -288,12 +297,21 @@ void GtkMainWindow::connectPolicies() {
 void GtkMainWindow::onLoadChanged(WebKitLoadEvent event) {
   const char* uri = webkit_web_view_get_uri(view_);
   std::string current = uri ? uri : "";
-  if (event == WEBKIT_LOAD_COMMITTED) {
+  if (event == WEBKIT_LOAD_STARTED) {
+    committed_.loadStarted();
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    committed_.committed(current);
+    if (spec_.bridge) spec_.bridge->onPageCommitted(*port_);
     if (spec_.hooks.pageLoad) spec_.hooks.pageLoad(PageLoad::Started, current);
     for (const auto& script : pending_.release()) runNow(script);
   } else if (event == WEBKIT_LOAD_FINISHED) {
+    committed_.loadEnded();
     if (spec_.hooks.pageLoad) spec_.hooks.pageLoad(PageLoad::Finished, current);
   }
+}
+
+void GtkMainWindow::onAddressChanged() {
+  if (const char* uri = webkit_web_view_get_uri(view_)) committed_.addressChanged(uri);
 }
 
 bool GtkMainWindow::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {

@@ -9,12 +9,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "host/committed_page.h"
 #include "host/crash_guard.h"
 #include "host/gtk/gobject_ptr.h"
 #include "host/pending_scripts.h"
@@ -43,6 +45,10 @@ class GtkMainWindow final : public Window, public WebView {
   void evaluateScript(std::string script) override;
   void reload() override;
 
+  // The document the web view shows, as calls from the page are credited (see CommittedPage).
+  const std::string& committedUrl() const { return committed_.url(); }
+  std::uint64_t committedPage() const { return committed_.number(); }
+
   // Menu actions.
   void requestClose();
   void executeEditingCommand(const char* command);
@@ -63,6 +69,7 @@ class GtkMainWindow final : public Window, public WebView {
 
   // Signal targets; each static trampoline forwards to one of these.
   void onLoadChanged(WebKitLoadEvent event);
+  void onAddressChanged();
   bool onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
   bool onDeleteEvent();
@@ -95,6 +102,7 @@ class GtkMainWindow final : public Window, public WebView {
   GObjectPtr<WebKitUserContentManager> contentManager_;
   std::shared_ptr<BridgePort> port_;
   PendingScripts pending_;
+  CommittedPage committed_;
   CrashGuard crashGuard_;
   bool fullScreen_ = false;
   bool destroyed_ = false;

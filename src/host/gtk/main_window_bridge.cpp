@@ -1,38 +1,46 @@
 // The bridge's two ways in: requests on the "ipc" URI scheme and texts posted to the "ipc" message handler.
 #include <libsoup/soup.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
 #include "host/gtk/main_window.h"
 #include "ipc/bridge.h"
+#include "ipc/input_limits.h"
 
 namespace halvex::host::gtk {
 
 namespace {
 
-std::string readAll(GInputStream* stream) {
-  std::string body;
-  if (!stream) return body;
-  guint8 chunk[64 * 1024];
-  for (;;) {
-    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
-    body.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(n));
-  }
-  return body;
+// The body, read only as far as the cap: a larger one is refused without being held in memory.
+Result<std::string> readBody(GInputStream* stream) {
+  if (!stream) return std::string();
+  return ipc::readBounded(
+      [stream](char* buffer, std::size_t size) -> std::ptrdiff_t {
+        return g_input_stream_read(stream, buffer, size, nullptr, nullptr);
+      },
+      ipc::kMaxRequestBodyBytes);
 }
 
-ipc::Headers requestHeaders(WebKitURISchemeRequest* request) {
+// The headers, unless they and the path are over the cap together: counted before anything is copied.
+std::optional<ipc::Headers> requestHeaders(WebKitURISchemeRequest* request, std::size_t pathBytes) {
   ipc::Headers headers;
   SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request);
   if (!soup) return headers;
+  std::size_t total = pathBytes;
   SoupMessageHeadersIter it;
-  soup_message_headers_iter_init(&it, soup);
   const char* name = nullptr;
   const char* value = nullptr;
+  soup_message_headers_iter_init(&it, soup);
+  while (soup_message_headers_iter_next(&it, &name, &value)) {
+    total += std::strlen(name) + std::strlen(value);
+    if (total > ipc::kMaxRequestHeadBytes) return std::nullopt;
+  }
+  soup_message_headers_iter_init(&it, soup);
   while (soup_message_headers_iter_next(&it, &name, &value)) headers.add(name, value);
   return headers;
 }
@@ -80,10 +88,21 @@ void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   call.method = method ? method : "GET";
   const char* path = webkit_uri_scheme_request_get_path(request);
-  call.path = path ? path : "/";
-  call.headers = requestHeaders(request);
-  auto body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  call.body = readAll(body.get());
+  if (!path) path = "/";
+  std::optional<ipc::Headers> headers = requestHeaders(request, std::strlen(path));
+  if (!headers) {
+    call.refusal = ipc::requestHeadTooLarge();
+  } else {
+    call.path = path;
+    call.headers = std::move(*headers);
+    auto body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+    Result<std::string> read = readBody(body.get());
+    if (read) {
+      call.body = std::move(*read);
+    } else {
+      call.refusal = read.error().message;
+    }
+  }
 
   // The request is finished later, possibly after this window is gone: the completion keeps it alive.
   auto held = std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
@@ -100,9 +119,25 @@ void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
 }
 
 void GtkMainWindow::onScriptMessage(WebKitJavascriptResult* message) {
-  // The engine does not say which frame posted: the top-level URL is the only origin there is.
-  GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(message)));
-  spec_.bridge->onScriptMessage(port_, ipc::ScriptMessage{text.get() ? text.get() : "", url()});
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  // Calls are texts; anything else would only become one by the engine's own conversion to a string.
+  if (!jsc_value_is_string(value)) return;
+  // The engine does not say which frame posted: the committed document's URL is the only origin there is.
+  ipc::ScriptMessage posted{"", committed_.url()};
+  // The length counts UTF-16 units and costs no copy. Each unit takes at least one byte in UTF-8, so a
+  // text of more units than the cap is over it; any other is copied (at most three bytes a unit) and the
+  // bridge checks its exact size.
+  auto length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
+  if (!length || !jsc_value_is_number(length.get()) ||
+      jsc_value_to_double(length.get()) > static_cast<double>(ipc::kMaxPostedMessageBytes)) {
+    posted.tooLarge = true;
+  } else if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    posted.text.assign(data ? data : "", size);
+    g_bytes_unref(bytes);
+  }
+  spec_.bridge->onScriptMessage(port_, posted);
 }
 
 }  // namespace halvex::host::gtk
