@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "ipc/answers.h"
-#include "ipc/page_json.h"
 #include "ipc/posted_message.h"
 #include "ipc/scheme_request.h"
 #include "ipc/utf8.h"
