@@ -89,6 +89,20 @@ TEST(Manifest, a_version_that_is_not_semantic_fails_with_the_version_parser_text
             base::parseVersion("1.2").error().message);
 }
 
+TEST(Manifest, a_platform_given_twice_keeps_its_last_entry_and_both_must_be_well_formed) {
+  auto manifest = read(R"({"version": "1.0.0", "platforms": {
+      "darwin-x86_64": {"url": "https://h/first", "signature": "s"},
+      "darwin-x86_64": {"url": "https://h/last", "signature": "s"}}})");
+  ASSERT_TRUE(manifest.ok()) << manifest.error().message;
+  EXPECT_EQ(manifest->platforms->at("darwin-x86_64").url.href(), "https://h/last");
+  EXPECT_EQ(manifest->raw["platforms"]["darwin-x86_64"]["url"], "https://h/last");
+
+  EXPECT_EQ(readError(R"({"version": "1.0.0", "platforms": {
+      "darwin-x86_64": {"url": "https://h/first"},
+      "darwin-x86_64": {"url": "https://h/last", "signature": "s"}}})"),
+            "missing field `signature`");
+}
+
 TEST(Manifest, unknown_keys_may_repeat_and_are_ignored) {
   auto manifest = read(R"({"version": "1.0.0", "x": 1, "x": 2, "url": "https://h/a", "signature": "s"})");
   EXPECT_TRUE(manifest.ok());
