@@ -26,7 +26,7 @@ inline constexpr std::string_view kJsonTooDeep = "recursion limit exceeded";
 struct JsonFailure {
   struct Position {
     std::size_t line = 1;
-    std::size_t column = 0;  // characters read on that line
+    std::size_t column = 0;  // bytes read on that line
   };
 
   // The displayed text: the parser's message ("parse error at line 1, column 5: syntax error while ..."),
