@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto document = halvex::updater::parseManifestBody(input, 64);
+  auto document = halvex::updater::parseManifestBody(input);
   if (document) (void)halvex::updater::readManifest(*document);
   (void)halvex::updater::minisign::parseSignature(input);
   (void)halvex::updater::minisign::parsePublicKey(input);

@@ -15,14 +15,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/json_fields.h"
 #include "base/result.h"
 
 namespace halvex::ipc {
 
-// "integer `5`", "string \"x\"", "boolean `true`", "null", "a sequence", "a map", "floating point `1.5`".
-std::string describeJson(const nlohmann::json& value);
-// "invalid type: {describeJson(value)}, expected {expected}".
-Error invalidType(const nlohmann::json& value, std::string_view expected);
+// The decoder's messages, shared with every other decoder of the program: services word the faults of
+// their own records with these too.
+using base::describeJson;
+using base::invalidType;
+using base::invalidValue;
 
 template <class T>
 struct JsonDecoder;
@@ -62,7 +64,6 @@ struct JsonDecoder<double> {
 };
 
 // Integers: whole JSON numbers in the type's range; "u32", "i64" ... name the expected type.
-Error integerOutOfRange(const nlohmann::json& value, std::string_view typeName);
 template <class T>
 constexpr std::string_view integerTypeName() {
   if constexpr (std::is_signed_v<T>) {
@@ -78,19 +79,17 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct JsonDecoder<T
     constexpr std::string_view name = integerTypeName<T>();
     if (value.is_number_unsigned()) {
       auto v = value.get<std::uint64_t>();
-      if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-        return integerOutOfRange(value, name);
+      if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return invalidValue(value, name);
       return static_cast<T>(v);
     }
     if (value.is_number_integer()) {
       auto v = value.get<std::int64_t>();
       if constexpr (std::is_unsigned_v<T>) {
-        if (v < 0) return integerOutOfRange(value, name);
-        if (static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max())
-          return integerOutOfRange(value, name);
+        if (v < 0) return invalidValue(value, name);
+        if (static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max()) return invalidValue(value, name);
       } else {
         if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
-          return integerOutOfRange(value, name);
+          return invalidValue(value, name);
         }
       }
       return static_cast<T>(v);

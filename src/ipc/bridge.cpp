@@ -6,7 +6,6 @@
 #include "ipc/answers.h"
 #include "ipc/input_limits.h"
 #include "ipc/log_text.h"
-#include "ipc/page_json.h"
 #include "ipc/page_port.h"
 #include "ipc/posted_message.h"
 #include "ipc/scheme_request.h"

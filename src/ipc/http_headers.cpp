@@ -1,14 +1,6 @@
 #include "ipc/http_headers.h"
 
-#include <algorithm>
-
 namespace halvex::ipc {
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 Headers::Headers(std::initializer_list<Entry> entries) : entries_(entries) {}
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace halvex::ipc {
 
 class Headers {
@@ -35,6 +37,7 @@ class Headers {
   std::vector<Entry> entries_;
 };
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Header names compare as the rest of the program's protocol text does.
+using base::equalsIgnoringAsciiCase;
 
 }  // namespace halvex::ipc

@@ -1,77 +1,50 @@
 #include "ipc/posted_message.h"
 
-#include <array>
-#include <optional>
-
+#include "base/json_fields.h"
+#include "base/json_reader.h"
 #include "ipc/arg_decode.h"
-#include "ipc/page_json.h"
 
 namespace halvex::ipc {
 namespace {
 
-constexpr std::array<std::string_view, 6> kFields = {"cmd",     "callback", "error",
-                                                     "payload", "options",  "__BRIDGE_INVOKE_KEY__"};
-constexpr std::array<std::string_view, 2> kOptionFields = {"headers", "customProtocolIpcBlocked"};
+using base::JsonValue;
 
-template <std::size_t N>
-int fieldIndex(const std::array<std::string_view, N>& fields, std::string_view key) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (fields[i] == key) return static_cast<int>(i);
-  }
-  return -1;
+// A message that names a field twice is ambiguous, so the message is read as a tree that keeps repeated
+// keys, and each field is looked up there (which refuses a repeat). Keys of other names are ignored, and
+// may repeat.
+Result<const JsonValue*> requiredField(const JsonValue& message, std::string_view name) {
+  auto field = base::findField(message, name);
+  if (field && *field == nullptr) return base::missingField(name);
+  return field;
 }
 
-// The JSON library keeps the last of two equal keys without a word; a message that names a field twice
-// is ambiguous, so the parse callback watches the keys of the message and of its options object.
-class DuplicateWatch {
- public:
-  bool onEvent(int depth, nlohmann::json::parse_event_t event, const nlohmann::json& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    if (duplicate_) return true;
-    if (event == Event::key && depth == 1) {
-      topKey_ = parsed.get<std::string>();
-      note(seen_, fieldIndex(kFields, topKey_), topKey_);
-    } else if (event == Event::object_start && depth == 1) {
-      inOptions_ = topKey_ == "options";
-      optionSeen_ = {};
-    } else if (event == Event::object_end && depth == 1) {
-      inOptions_ = false;
-    } else if (event == Event::key && depth == 2 && inOptions_) {
-      std::string key = parsed.get<std::string>();
-      note(optionSeen_, fieldIndex(kOptionFields, key), key);
-    }
-    return true;
-  }
-  const std::optional<std::string>& duplicate() const { return duplicate_; }
+template <class T>
+Result<T> decodeField(const JsonValue& message, std::string_view name) {
+  auto field = requiredField(message, name);
+  if (!field) return field.error();
+  return decodeJson<T>((*field)->toJson());
+}
 
- private:
-  template <std::size_t N>
-  void note(std::array<bool, N>& seen, int index, const std::string& key) {
-    if (index < 0) return;
-    if (seen[static_cast<std::size_t>(index)]) duplicate_ = key;
-    seen[static_cast<std::size_t>(index)] = true;
-  }
-
-  std::array<bool, kFields.size()> seen_{};
-  std::array<bool, kOptionFields.size()> optionSeen_{};
-  std::string topKey_;
-  bool inOptions_ = false;
-  std::optional<std::string> duplicate_;
-};
-
-Result<void> decodeOptions(const Json& options, PostedMessage& message) {
-  if (options.is_null()) return {};
-  if (!options.is_object()) return invalidType(options, "struct CallOptions");
-  if (auto it = options.find("headers"); it != options.end()) {
-    if (!it->is_object()) return invalidType(*it, "a map");
-    for (const auto& [name, value] : it->items()) {
+Result<void> decodeOptions(const JsonValue& options, PostedMessage& message) {
+  if (options.isNull()) return {};
+  if (options.kind() != JsonValue::Kind::Object) return invalidType(options, "struct CallOptions");
+  auto headers = base::findField(options, "headers");
+  if (!headers) return headers.error();
+  if (*headers != nullptr) {
+    // Read whole: a header named twice keeps its last value.
+    const Json map = (*headers)->toJson();
+    if (!map.is_object()) return invalidType(map, "a map");
+    for (const auto& [name, value] : map.items()) {
       if (!value.is_string()) return invalidType(value, "a string");
       message.headers.add(name, value.get<std::string>());
     }
   }
-  if (auto it = options.find("customProtocolIpcBlocked"); it != options.end()) {
-    if (!it->is_boolean()) return invalidType(*it, "a boolean");
-    message.customProtocolIpcBlocked = it->get<bool>();
+  auto blocked = base::findField(options, "customProtocolIpcBlocked");
+  if (!blocked) return blocked.error();
+  if (*blocked != nullptr) {
+    Result<bool> flag = decodeJson<bool>((*blocked)->toJson());
+    if (!flag) return flag.error();
+    message.customProtocolIpcBlocked = *flag;
   }
   return {};
 }
@@ -79,59 +52,39 @@ Result<void> decodeOptions(const Json& options, PostedMessage& message) {
 }  // namespace
 
 Result<PostedMessage> decodePostedMessage(std::string_view text) {
-  if (exceedsJsonDepth(text)) return fail("recursion limit exceeded");
-  DuplicateWatch watch;
-  Json json;
-  try {
-    json = Json::parse(text, [&watch](int depth, Json::parse_event_t event, Json& parsed) {
-      return watch.onEvent(depth, event, parsed);
-    });
-  } catch (const Json::exception& e) {
-    return fail(parserMessage(e.what()));
-  }
-  if (watch.duplicate()) return fail("duplicate field `" + *watch.duplicate() + "`");
-  if (!json.is_object()) return invalidType(json, "struct PostedMessage");
+  Result<JsonValue> json = base::readJson(text);
+  if (!json) return json.error();
+  if (json->kind() != JsonValue::Kind::Object) return invalidType(*json, "struct PostedMessage");
 
   PostedMessage message;
-  auto field = [&](std::string_view name) -> const Json* {
-    auto it = json.find(name);
-    return it == json.end() ? nullptr : &*it;
-  };
-  auto missing = [](std::string_view name) { return fail("missing field `" + std::string(name) + "`"); };
+  // Fields are checked in declaration order, so the first missing, repeated or malformed one is the one
+  // reported.
+  Result<std::string> cmd = decodeField<std::string>(*json, "cmd");
+  if (!cmd) return cmd.error();
+  message.cmd = std::move(*cmd);
 
-  // Fields are checked in declaration order, so the first missing or malformed one is the one reported.
-  const Json* cmd = field("cmd");
-  if (!cmd) return missing("cmd");
-  Result<std::string> cmdText = decodeJson<std::string>(*cmd);
-  if (!cmdText) return cmdText.error();
-  message.cmd = std::move(*cmdText);
+  Result<std::uint32_t> callback = decodeField<std::uint32_t>(*json, "callback");
+  if (!callback) return callback.error();
+  message.callback = *callback;
 
-  const Json* callback = field("callback");
-  if (!callback) return missing("callback");
-  Result<std::uint32_t> callbackId = decodeJson<std::uint32_t>(*callback);
-  if (!callbackId) return callbackId.error();
-  message.callback = *callbackId;
+  Result<std::uint32_t> error = decodeField<std::uint32_t>(*json, "error");
+  if (!error) return error.error();
+  message.error = *error;
 
-  const Json* error = field("error");
-  if (!error) return missing("error");
-  Result<std::uint32_t> errorId = decodeJson<std::uint32_t>(*error);
-  if (!errorId) return errorId.error();
-  message.error = *errorId;
+  Result<const JsonValue*> payload = requiredField(*json, "payload");
+  if (!payload) return payload.error();
+  message.payload = (*payload)->toJson();
 
-  const Json* payload = field("payload");
-  if (!payload) return missing("payload");
-  message.payload = *payload;
-
-  if (const Json* options = field("options")) {
-    Result<void> decoded = decodeOptions(*options, message);
+  Result<const JsonValue*> options = base::findField(*json, "options");
+  if (!options) return options.error();
+  if (*options != nullptr) {
+    Result<void> decoded = decodeOptions(**options, message);
     if (!decoded) return decoded.error();
   }
 
-  const Json* key = field("__BRIDGE_INVOKE_KEY__");
-  if (!key) return missing("__BRIDGE_INVOKE_KEY__");
-  Result<std::string> keyText = decodeJson<std::string>(*key);
-  if (!keyText) return keyText.error();
-  message.invokeKey = std::move(*keyText);
+  Result<std::string> key = decodeField<std::string>(*json, "__BRIDGE_INVOKE_KEY__");
+  if (!key) return key.error();
+  message.invokeKey = std::move(*key);
   return message;
 }
 

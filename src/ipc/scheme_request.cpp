@@ -3,7 +3,8 @@
 #include <charconv>
 #include <optional>
 
-#include "ipc/page_json.h"
+#include "base/ascii.h"
+#include "base/json_reader.h"
 #include "ipc/utf8.h"
 
 namespace halvex::ipc {
@@ -11,19 +12,6 @@ namespace {
 
 constexpr std::string_view kOctetStream = "application/octet-stream";
 constexpr std::string_view kJson = "application/json";
-
-bool isTokenChar(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // The lower-case "type/subtype" of a media type, or nullopt when the text is not one. Parameters are
 // checked for form and then ignored: only the essence decides how the body is read.
@@ -34,7 +22,7 @@ std::optional<std::string> mediaTypeEssence(std::string_view text) {
   };
   auto token = [&]() -> std::string_view {
     std::size_t start = i;
-    while (i < text.size() && isTokenChar(text[i])) ++i;
+    while (i < text.size() && base::isHttpTokenChar(text[i])) ++i;
     return text.substr(start, i - start);
   };
   skipSpace();
@@ -61,7 +49,7 @@ std::optional<std::string> mediaTypeEssence(std::string_view text) {
     }
     skipSpace();
   }
-  return lower(type) + "/" + lower(subtype);
+  return base::asciiLowercase(type) + "/" + base::asciiLowercase(subtype);
 }
 
 std::optional<std::uint32_t> parseCallbackId(std::string_view text) {
@@ -145,7 +133,7 @@ Result<ParsedCall> parseSchemeRequest(const SchemeRequest& request) {
     if (request.body.empty()) {
       call.body = Json::object();
     } else {
-      Result<Json> json = parsePageJson(request.body);
+      Result<Json> json = base::readJsonValue(request.body);
       if (!json) return json.error();
       call.body = std::move(*json);
     }

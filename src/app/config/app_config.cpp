@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/policy/service_host.h"
+
 namespace halvex::app {
 
 WindowRecord mainWindowRecord() {
@@ -15,26 +17,10 @@ WindowRecord mainWindowRecord() {
   return main;
 }
 
-namespace {
-
-// A host that carries anything besides host and port would change which URL the pieces below name, so it is
-// refused rather than spliced in: the parsed URL must have exactly the given host and the path asked for.
-Result<url::Url> serviceUrl(std::string_view serviceHost, std::string_view path) {
-  const std::string text = "https://" + std::string(serviceHost) + std::string(path);
-  auto parsed = url::parse(text);
-  if (!parsed || parsed->pathname() != path || parsed->query() || parsed->fragment() ||
-      !parsed->username().empty() || !parsed->password().empty()) {
-    return fail("the service host `" + std::string(serviceHost) + "` does not make a valid https URL");
-  }
-  return parsed;
-}
-
-}  // namespace
-
 Result<AppConfig> buildAppConfig(const BuildSettings& settings) {
-  auto frontendUrl = serviceUrl(settings.serviceHost, "/app");
+  auto frontendUrl = policy::serviceUrl(settings.serviceHost, "/app");
   if (!frontendUrl) return frontendUrl.error();
-  auto endpoint = serviceUrl(settings.serviceHost, "/downloads/latest.json");
+  auto endpoint = policy::serviceUrl(settings.serviceHost, "/downloads/latest.json");
   if (!endpoint) return endpoint.error();
 
   AppConfig config;

@@ -2,14 +2,20 @@
 
 namespace halvex::app {
 
+namespace {
+
+std::string forField(std::string_view field) {
+  return " for field `" + std::string(field) + "`";
+}
+
+}  // namespace
+
 std::string invalidType(const JsonValue& value, std::string_view expected, std::string_view field) {
-  return "invalid type: " + value.describe() + ", expected " + std::string(expected) + " for field `" +
-         std::string(field) + "`";
+  return base::invalidType(value, expected).message + forField(field);
 }
 
 std::string invalidValue(const JsonValue& value, std::string_view expected, std::string_view field) {
-  return "invalid value: " + value.describe() + ", expected " + std::string(expected) + " for field `" +
-         std::string(field) + "`";
+  return base::invalidValue(value, expected).message + forField(field);
 }
 
 Result<void> decodeValue(const JsonValue& value, bool& out, std::string_view field) {
@@ -38,26 +44,6 @@ nlohmann::ordered_json encodeValue(double value, EncodeTag) {
 }
 nlohmann::ordered_json encodeValue(const std::string& value, EncodeTag) {
   return value;
-}
-
-std::string expectedFieldList(const std::vector<std::string_view>& names) {
-  auto quoted = [](std::string_view name) { return "`" + std::string(name) + "`"; };
-  switch (names.size()) {
-    case 0:
-      return "there are no fields";
-    case 1:
-      return quoted(names[0]);
-    case 2:
-      return quoted(names[0]) + " or " + quoted(names[1]);
-    default:
-      break;
-  }
-  std::string list = "one of ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += quoted(names[i]);
-  }
-  return list;
 }
 
 }  // namespace halvex::app

@@ -1,4 +1,4 @@
-// Table-driven decoding of JSON records, with the decoder's standard messages:
+// Table-driven decoding of JSON records, with the decoder's standard messages (base/json_fields.h):
 //   "unknown field `{field}`, expected {list}"  (the list names every accepted name, aliases included)
 //   "duplicate field `{field}`"                   (an alias and its name count as the same field)
 //   "missing field `{field}`"
@@ -6,11 +6,16 @@
 // and the matching encoder, which writes each field under its serialised name in table order.
 //
 // A record type declares its table once, as a list of FieldCodec built with field(). Leaf codecs are the
-// overloads of decodeValue()/encodeValue(); a type becomes decodable by adding both overloads in namespace
-// halvex::app, before the record table that uses it.
+// overloads of decodeValue()/encodeValue(). Those for standard and library types are declared here, before
+// the templates that call them, since argument-dependent lookup would not look for them in this namespace
+// (the window record's file defines the ones only it uses). A type of this namespace becomes decodable by
+// adding both overloads in namespace halvex::app, before the record table that uses it.
 // Nothing here throws.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
@@ -19,15 +24,19 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config/json_document.h"
+#include "base/json_fields.h"
+#include "base/json_value.h"
 #include "base/result.h"
+#include "url/url.h"
 
 namespace halvex::app {
 
+using base::JsonValue;
+
 // ---- leaf codecs ------------------------------------------------------------------------------------------
 
-// Brings the encoders into argument-dependent lookup, so overloads for standard types declared after the
-// templates below (in the file that defines a record) are found at instantiation.
+// Brings the encoders into argument-dependent lookup, so overloads for types of this namespace declared
+// after the templates below (in the file that defines a record) are found at instantiation.
 struct EncodeTag {};
 
 // `field` is the serialised name of the field being read, for the message.
@@ -38,9 +47,17 @@ std::string invalidValue(const JsonValue& value, std::string_view expected, std:
 Result<void> decodeValue(const JsonValue& value, bool& out, std::string_view field);
 Result<void> decodeValue(const JsonValue& value, double& out, std::string_view field);
 Result<void> decodeValue(const JsonValue& value, std::string& out, std::string_view field);
+Result<void> decodeValue(const JsonValue& value, std::vector<std::string>& out, std::string_view field);
+Result<void> decodeValue(const JsonValue& value, std::filesystem::path& out, std::string_view field);
+Result<void> decodeValue(const JsonValue& value, url::Url& out, std::string_view field);
+Result<void> decodeValue(const JsonValue& value, std::array<std::uint8_t, 16>& out, std::string_view field);
 nlohmann::ordered_json encodeValue(bool value, EncodeTag);
 nlohmann::ordered_json encodeValue(double value, EncodeTag);
 nlohmann::ordered_json encodeValue(const std::string& value, EncodeTag);
+nlohmann::ordered_json encodeValue(const std::vector<std::string>& value, EncodeTag);
+nlohmann::ordered_json encodeValue(const std::filesystem::path& value, EncodeTag);
+nlohmann::ordered_json encodeValue(const url::Url& value, EncodeTag);
+nlohmann::ordered_json encodeValue(const std::array<std::uint8_t, 16>& value, EncodeTag);
 
 // Absent or null leaves the optional empty.
 template <class T>
@@ -91,9 +108,6 @@ FieldCodec<Record> requiredField(T Record::*member, std::string_view name) {
   return codec;
 }
 
-// "`a`", "`a` or `b`", "one of `a`, `b`, `c`", or "there are no fields".
-std::string expectedFieldList(const std::vector<std::string_view>& names);
-
 // Decodes `value` as a record over `fields`, starting from `record` (the defaults). Members are read in
 // document order, so the first fault in the text is the one reported. `what` names the record in an
 // invalid-type message ("a window description").
@@ -116,14 +130,14 @@ Result<void> decodeRecord(const JsonValue& value, const std::vector<FieldCodec<R
         names.push_back(f.name);
         names.insert(names.end(), f.aliases.begin(), f.aliases.end());
       }
-      return fail("unknown field `" + key + "`, expected " + expectedFieldList(names));
+      return base::unknownField(key, names);
     }
-    if (seen[*index]) return fail("duplicate field `" + std::string(fields[*index].name) + "`");
+    if (seen[*index]) return base::duplicateField(fields[*index].name);
     seen[*index] = true;
     if (auto result = fields[*index].decode(member, record); !result) return result;
   }
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].required && !seen[i]) return fail("missing field `" + std::string(fields[i].name) + "`");
+    if (fields[i].required && !seen[i]) return base::missingField(fields[i].name);
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/config/record_codec.h"
+#include "base/json_reader.h"
 
 namespace halvex::app {
 
@@ -50,7 +51,7 @@ Result<void> decodeEnum(const JsonValue& value, Enum& out, std::string_view fiel
   std::vector<std::string_view> variants;
   for (const auto& [variant, name] : names(Enum{})) variants.push_back(name);
   if (value.kind() != JsonValue::Kind::String) {
-    return fail(invalidType(value, "one of " + expectedFieldList(variants), field));
+    return fail(invalidType(value, "one of " + base::expectedFieldList(variants), field));
   }
   for (const auto& [variant, name] : names(Enum{})) {
     if (value.asString() == name) {
@@ -58,8 +59,8 @@ Result<void> decodeEnum(const JsonValue& value, Enum& out, std::string_view fiel
       return {};
     }
   }
-  return fail("unknown variant `" + value.asString() + "`, expected " + expectedFieldList(variants) +
-              " for field `" + std::string(field) + "`");
+  return fail(base::unknownVariant(value.asString(), variants).message + " for field `" + std::string(field) +
+              "`");
 }
 
 template <class Enum>
@@ -395,7 +396,7 @@ Result<WindowRecord> decodeWindowRecord(const JsonValue& value) {
 }
 
 Result<WindowRecord> decodeWindowRecord(std::string_view jsonText) {
-  auto document = parseJsonDocument(jsonText);
+  auto document = base::readJson(jsonText);
   if (!document) return document.error();
   return decodeWindowRecord(*document);
 }

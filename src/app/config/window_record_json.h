@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config/json_document.h"
 #include "app/config/window_record.h"
+#include "base/json_value.h"
 #include "base/result.h"
 
 namespace halvex::app {
 
 Result<WindowRecord> decodeWindowRecord(std::string_view jsonText);
-Result<WindowRecord> decodeWindowRecord(const JsonValue& value);
+Result<WindowRecord> decodeWindowRecord(const base::JsonValue& value);
 
 nlohmann::ordered_json encodeWindowRecord(const WindowRecord& record);
 

@@ -194,7 +194,7 @@ TEST(WindowRecordJson, AValueOfTheWrongTypeNamesTheFieldAndWhatWasExpected) {
        "invalid length 3, expected an array of 16 bytes for field `dataStoreIdentifier`"},
       {R"({"backgroundColor": [1, 2, 300]})",
        "invalid value: integer `300`, expected a colour component from 0 to 255 for field `backgroundColor`"},
-      {R"([])", "invalid type: a sequence, expected a window description for field `window`"},
+      {R"([])", "invalid type: sequence, expected a window description for field `window`"},
   };
   for (const auto& c : cases) {
     auto record = decodeWindowRecord(c.json);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/policy/catalogue.h"
+#include "app/policy/service_host.h"
 
 namespace halvex::policy {
 namespace {
@@ -58,16 +59,9 @@ constexpr std::string_view kMainWindow = "main";
 }  // namespace
 
 Result<CapabilityPolicy> buildCapabilityPolicy(std::string_view serviceHost) {
+  auto applicationUrl = serviceUrl(serviceHost, "/app");
+  if (!applicationUrl) return applicationUrl.error();
   std::string origin = "https://" + std::string(serviceHost);
-  auto applicationUrl = url::parse(origin + "/app");
-  // The host must stand alone: "" would parse as the host "app", and a "/", "?", "#" or "@" inside it would
-  // move part of it into another component and widen or shift every pattern built from it.
-  if (!applicationUrl || applicationUrl->pathname() != "/app" || applicationUrl->query() ||
-      applicationUrl->fragment() || !applicationUrl->username().empty() ||
-      !applicationUrl->password().empty()) {
-    return fail("the service host \"" + std::string(serviceHost) + "\" does not make a valid URL" +
-                (applicationUrl ? std::string() : ": " + applicationUrl.error().message));
-  }
 
   auto windows = compileLabelPatterns({std::string(kMainWindow)});
   if (!windows) return windows.error();

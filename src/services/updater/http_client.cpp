@@ -2,12 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 
+#include "base/ascii.h"
 #include "services/updater/errors.h"
 
 namespace halvex::updater {
@@ -35,12 +35,6 @@ std::string_view trimBlanks(std::string_view text) {
          (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
   return text;
-}
-
-bool isTokenChar(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // What an exception thrown by a sink becomes: the error of the transfer it broke off.
@@ -98,7 +92,7 @@ struct Transfer {
     if (colon == std::string_view::npos) return true;
     Header& header = head.headers.emplace_back(std::string(line.substr(0, colon)),
                                                std::string(trimBlanks(line.substr(colon + 1))));
-    if (sameHeaderName(header.first, "location") && !header.second.empty()) redirecting = true;
+    if (base::equalsIgnoringAsciiCase(header.first, "location") && !header.second.empty()) redirecting = true;
     return true;
   }
 };
@@ -140,23 +134,15 @@ std::string curlText(CURLcode code, const char* detail) {
 
 }  // namespace
 
-bool sameHeaderName(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::optional<std::string> ResponseHead::header(std::string_view name) const {
   for (const Header& entry : headers) {
-    if (sameHeaderName(entry.first, name)) return entry.second;
+    if (base::equalsIgnoringAsciiCase(entry.first, name)) return entry.second;
   }
   return std::nullopt;
 }
 
 Result<void> validateHeader(const Header& header) {
-  if (header.first.empty() || !std::all_of(header.first.begin(), header.first.end(),
-                                           [](char c) { return isTokenChar(static_cast<unsigned char>(c)); }))
-    return fail(std::string(errors::kInvalidHeaderName));
+  if (!base::isHttpToken(header.first)) return fail(std::string(errors::kInvalidHeaderName));
   for (char c : header.second) {
     auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return fail(std::string(errors::kInvalidHeaderValue));

@@ -58,9 +58,6 @@ class ResponseSink {
   virtual Result<void> onBody(std::span<const std::uint8_t> chunk) = 0;
 };
 
-// Header names compare case-insensitively.
-bool sameHeaderName(std::string_view a, std::string_view b);
-
 // Checks a header name (an HTTP token) and value (no control characters but tab) before they go on the wire.
 Result<void> validateHeader(const Header& header);
 

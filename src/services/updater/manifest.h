@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_value.h"
 #include "base/result.h"
 #include "base/semver.h"
 #include "url/url.h"
@@ -30,19 +31,14 @@ struct ReleaseManifest {
   nlohmann::json raw;
 };
 
-// A body read as JSON. A field that appears twice in the manifest or in a platform entry is remembered
-// here and reported by readManifest, because it makes the release unreadable, not the body.
-struct ManifestDocument {
-  nlohmann::json json;
-  std::optional<std::string> duplicateField;
-};
-
-// Fails with "error decoding response body: {reason} at line {l} column {c}" when the body is not JSON, and
-// with "error decoding response body: ..." when it nests deeper than `maxDepth`.
-Result<ManifestDocument> parseManifestBody(std::string_view body, int maxDepth);
+// Reads a body as JSON, every member kept: a field given twice makes the release unreadable (readManifest
+// says so), not the body. Fails with "error decoding response body: {reason} at line {l} column {c}" when
+// the body is not JSON, and with "error decoding response body: recursion limit exceeded" when it nests
+// deeper than base::kMaxJsonDepth.
+Result<base::JsonValue> parseManifestBody(std::string_view body);
 
 // Reads the document as a release. Every platform entry is checked, whichever one is selected later.
 // Leading "v" characters of the version are dropped before parsing.
-Result<ReleaseManifest> readManifest(const ManifestDocument& document);
+Result<ReleaseManifest> readManifest(const base::JsonValue& manifest);
 
 }  // namespace halvex::updater

@@ -7,10 +7,8 @@
 namespace halvex::updater {
 namespace {
 
-constexpr int kDepth = 64;
-
 Result<ReleaseManifest> read(std::string_view body) {
-  auto document = parseManifestBody(body, kDepth);
+  auto document = parseManifestBody(body);
   if (!document) return document.error();
   return readManifest(*document);
 }
@@ -91,13 +89,27 @@ TEST(Manifest, a_version_that_is_not_semantic_fails_with_the_version_parser_text
             base::parseVersion("1.2").error().message);
 }
 
+TEST(Manifest, a_platform_given_twice_keeps_its_last_entry_and_both_must_be_well_formed) {
+  auto manifest = read(R"({"version": "1.0.0", "platforms": {
+      "darwin-x86_64": {"url": "https://h/first", "signature": "s"},
+      "darwin-x86_64": {"url": "https://h/last", "signature": "s"}}})");
+  ASSERT_TRUE(manifest.ok()) << manifest.error().message;
+  EXPECT_EQ(manifest->platforms->at("darwin-x86_64").url.href(), "https://h/last");
+  EXPECT_EQ(manifest->raw["platforms"]["darwin-x86_64"]["url"], "https://h/last");
+
+  EXPECT_EQ(readError(R"({"version": "1.0.0", "platforms": {
+      "darwin-x86_64": {"url": "https://h/first"},
+      "darwin-x86_64": {"url": "https://h/last", "signature": "s"}}})"),
+            "missing field `signature`");
+}
+
 TEST(Manifest, unknown_keys_may_repeat_and_are_ignored) {
   auto manifest = read(R"({"version": "1.0.0", "x": 1, "x": 2, "url": "https://h/a", "signature": "s"})");
   EXPECT_TRUE(manifest.ok());
 }
 
 TEST(Manifest, a_body_that_is_not_json_fails_with_a_decoding_error_and_its_position) {
-  auto document = parseManifestBody("{\n  \"version\": nope\n}", kDepth);
+  auto document = parseManifestBody("{\n  \"version\": nope\n}");
   ASSERT_FALSE(document.ok());
   EXPECT_TRUE(document.error().message.starts_with("error decoding response body: syntax error"))
       << document.error().message;
@@ -107,13 +119,13 @@ TEST(Manifest, a_body_that_is_not_json_fails_with_a_decoding_error_and_its_posit
 TEST(Manifest, deep_nesting_is_refused_before_it_is_built) {
   std::string deep =
       "{\"version\": \"1.0.0\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
-  auto document = parseManifestBody(deep, kDepth);
+  auto document = parseManifestBody(deep);
   ASSERT_FALSE(document.ok());
-  EXPECT_EQ(document.error().message, "error decoding response body: JSON nested deeper than 64 levels");
+  EXPECT_EQ(document.error().message, "error decoding response body: recursion limit exceeded");
 
   std::string shallow =
-      "{\"version\": \"1.0.0\", \"x\": " + std::string(60, '[') + std::string(60, ']') + "}";
-  EXPECT_TRUE(parseManifestBody(shallow, kDepth).ok());
+      "{\"version\": \"1.0.0\", \"x\": " + std::string(120, '[') + std::string(120, ']') + "}";
+  EXPECT_TRUE(parseManifestBody(shallow).ok());
 }
 
 TEST(Rfc3339, dates_are_checked_component_by_component) {

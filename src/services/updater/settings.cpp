@@ -1,22 +1,22 @@
 #include "services/updater/settings.h"
 
+#include "base/json_fields.h"
 #include "services/updater/errors.h"
-#include "services/updater/json_fields.h"
 
 namespace halvex::updater {
 namespace {
 
-using nlohmann::json;
+using base::JsonValue;
 
-Result<std::vector<url::Url>> decodeEndpoints(const json& section) {
-  auto field = json_fields::find(section, "endpoints");
+Result<std::vector<url::Url>> decodeEndpoints(const JsonValue& section) {
+  auto field = base::findField(section, "endpoints");
   if (!field) return field.error();
   std::vector<url::Url> endpoints;
   if (*field == nullptr) return endpoints;
-  if (!(*field)->is_array()) return fail(json_fields::invalidType(**field, "a sequence"));
-  for (const json& item : **field) {
-    if (!item.is_string()) return fail(json_fields::invalidType(item, "a URL string"));
-    auto parsed = url::parse(item.get<std::string>());
+  if ((*field)->kind() != JsonValue::Kind::Array) return base::invalidType(**field, "a sequence");
+  for (const JsonValue& item : (*field)->items()) {
+    if (item.kind() != JsonValue::Kind::String) return base::invalidType(item, "a URL string");
+    auto parsed = url::parse(item.asString());
     if (!parsed) return parsed.error();
     endpoints.push_back(std::move(*parsed));
   }
@@ -27,32 +27,33 @@ Result<WindowsInstallMode> decodeInstallMode(const std::string& text) {
   if (text == "basicUi") return WindowsInstallMode::BasicUi;
   if (text == "quiet") return WindowsInstallMode::Quiet;
   if (text == "passive") return WindowsInstallMode::Passive;
-  return fail("unknown variant `" + text + "`, expected one of `basicUi`, `quiet`, `passive`");
+  return base::unknownVariant(text, {"basicUi", "quiet", "passive"});
 }
 
-Result<std::optional<WindowsSettings>> decodeWindows(const json& section) {
-  auto field = json_fields::find(section, "windows");
+Result<std::optional<WindowsSettings>> decodeWindows(const JsonValue& section) {
+  auto field = base::findField(section, "windows");
   if (!field) return field.error();
-  if (*field == nullptr || (*field)->is_null()) return std::optional<WindowsSettings>();
-  const json& object = **field;
-  if (!object.is_object()) return fail(json_fields::invalidType(object, "struct WindowsConfig"));
+  if (*field == nullptr || (*field)->isNull()) return std::optional<WindowsSettings>();
+  const JsonValue& object = **field;
+  if (object.kind() != JsonValue::Kind::Object) return base::invalidType(object, "struct WindowsConfig");
   WindowsSettings windows;
-  auto mode = json_fields::optionalString(object, "installMode");
+  auto mode = base::optionalString(object, "installMode");
   if (!mode) return mode.error();
   if (*mode) {
     auto decoded = decodeInstallMode(**mode);
     if (!decoded) return decoded.error();
     windows.installMode = *decoded;
   }
-  auto args = json_fields::optionalStrings(object, "installerArgs");
+  auto args = base::optionalStrings(object, "installerArgs");
   if (!args) return args.error();
   if (*args) windows.installerArgs = std::move(**args);
   return std::optional<WindowsSettings>(std::move(windows));
 }
 
 // Reads one boolean flag with its kebab-case alias into `target`, which keeps its default when absent.
-Result<void> decodeFlag(const json& section, std::string_view name, std::string_view alias, bool& target) {
-  auto value = json_fields::optionalBool(section, name, {alias});
+Result<void> decodeFlag(const JsonValue& section, std::string_view name, std::string_view alias,
+                        bool& target) {
+  auto value = base::optionalBool(section, name, {alias});
   if (!value) return value.error();
   if (*value) target = **value;
   return {};
@@ -60,15 +61,17 @@ Result<void> decodeFlag(const json& section, std::string_view name, std::string_
 
 }  // namespace
 
-Result<UpdaterSettings> decodeSettings(const json& section) {
-  if (!section.is_object()) return fail(json_fields::invalidType(section, "struct Config"));
+Result<UpdaterSettings> decodeSettings(const nlohmann::json& raw) {
+  // The section is read with the same field readers as a release manifest, so both word faults alike.
+  const JsonValue section = JsonValue::fromJson(raw);
+  if (section.kind() != JsonValue::Kind::Object) return base::invalidType(section, "struct Config");
   UpdaterSettings settings;
 
   auto endpoints = decodeEndpoints(section);
   if (!endpoints) return endpoints.error();
   settings.endpoints = std::move(*endpoints);
 
-  auto pubkey = json_fields::requiredString(section, "pubkey");
+  auto pubkey = base::requiredString(section, "pubkey");
   if (!pubkey) return pubkey.error();
   settings.pubkey = std::move(*pubkey);
 

@@ -33,8 +33,6 @@ struct TransferLimits {
   std::size_t maxManifestBytes = std::size_t{1} << 20;
   // The archive is held in memory whole, so its size is capped (our bundle is well under 200 MiB).
   std::size_t maxArchiveBytes = std::size_t{1} << 30;
-  // Objects and arrays nested deeper than this in a manifest are refused (a manifest needs 3 levels).
-  int maxManifestDepth = 64;
 };
 
 struct UpdaterState {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "services/updater/background_hasher.h"
 #include "services/updater/errors.h"
 #include "services/updater/http_client.h"
@@ -21,8 +22,9 @@ bool isSuccess(long status) {
 }
 
 std::vector<Header> withDefaultAccept(std::vector<Header> headers, std::string_view accept) {
-  bool hasAccept = std::any_of(headers.begin(), headers.end(),
-                               [](const Header& header) { return sameHeaderName(header.first, "accept"); });
+  bool hasAccept = std::any_of(headers.begin(), headers.end(), [](const Header& header) {
+    return base::equalsIgnoringAsciiCase(header.first, "accept");
+  });
   if (!hasAccept) headers.emplace_back("accept", std::string(accept));
   return headers;
 }
@@ -207,7 +209,7 @@ Result<std::optional<Update>> Updater::check() const {
     if (!isSuccess(sink.status)) continue;
     if (sink.status == 204) return std::optional<Update>();
 
-    auto document = parseManifestBody(sink.body, state_.limits.maxManifestDepth);
+    auto document = parseManifestBody(sink.body);
     if (!document) return document.error();
     auto release = readManifest(*document);
     if (!release) {

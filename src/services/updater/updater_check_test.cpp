@@ -291,7 +291,7 @@ TEST_F(UpdaterCheck, a_hostile_feed_cannot_hang_the_check_or_exhaust_memory) {
   deep.limits.maxManifestBytes = 2 << 20;
   auto deepResult = check(deep);
   ASSERT_FALSE(deepResult.ok());
-  EXPECT_EQ(deepResult.error().message, "error decoding response body: JSON nested deeper than 64 levels");
+  EXPECT_EQ(deepResult.error().message, "error decoding response body: recursion limit exceeded");
 
   UpdaterState slow = stateFor({server_.url("/slow")});
   slow.limits.manifestTimeout = 300ms;

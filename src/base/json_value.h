@@ -1,20 +1,19 @@
-// A JSON document read with every object member kept, in document order, repeats included.
+// A JSON value with every object member kept, in document order, repeats included.
 //
-// nlohmann::json keeps one value per key and silently drops repeated keys, so a record decoder working on it
-// could never report "duplicate field `x`". Record decoders read this tree instead.
+// nlohmann::json keeps one value per key and silently drops a repeated one, so a decoder working on it
+// could never report "duplicate field `x`". Decoders of records (configuration, release manifest, posted
+// messages) read this tree instead; values taken whole convert to nlohmann::json.
 //
-// Plain values; nothing here throws.
+// A plain value; nothing here throws.
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base/result.h"
-
-namespace halvex::app {
+namespace halvex::base {
 
 class JsonValue {
  public:
@@ -30,6 +29,11 @@ class JsonValue {
   static JsonValue array(std::vector<JsonValue> items);
   static JsonValue object(std::vector<Member> members);
 
+  // Objects of nlohmann::json have no repeated keys, so the tree holds them as they are.
+  static JsonValue fromJson(const nlohmann::json& value);
+  // A repeated key keeps its last value, as a JSON parser that keeps one value per key would.
+  nlohmann::json toJson() const;
+
   Kind kind() const { return kind_; }
   bool isNull() const { return kind_ == Kind::Null; }
   bool isNumber() const { return kind_ == Kind::Integer || kind_ == Kind::Unsigned || kind_ == Kind::Float; }
@@ -43,10 +47,6 @@ class JsonValue {
   const std::string& asString() const { return text_; }
   const std::vector<JsonValue>& items() const { return items_; }
   const std::vector<Member>& members() const { return members_; }
-
-  // How a decoder names this value in an "invalid type" message: boolean `true`, integer `5`,
-  // floating point `1.5`, string "x", null, a sequence, a map.
-  std::string describe() const;
 
   bool operator==(const JsonValue&) const = default;
 
@@ -63,10 +63,4 @@ class JsonValue {
   std::vector<Member> members_;
 };
 
-// Nesting deeper than this is refused, so that a hostile document cannot exhaust the stack.
-inline constexpr std::size_t kMaxJsonDepth = 128;
-
-// Parses one JSON text (RFC 8259, UTF-8). Errors carry the parser's message with its position.
-Result<JsonValue> parseJsonDocument(std::string_view text);
-
-}  // namespace halvex::app
+}  // namespace halvex::base
