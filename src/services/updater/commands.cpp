@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ipc/channel.h"
+#include "services/updater/install.h"
 #include "services/updater/updater.h"
 
 namespace halvex::updater {
@@ -22,7 +23,7 @@ class Releases {
   std::uint32_t add(Update update) {
     std::lock_guard lock(mutex_);
     std::uint32_t rid = ++lastRid_;
-    entries_.emplace(rid, Entry{std::move(update), std::nullopt});
+    entries_.emplace(rid, Entry{std::move(update), nullptr});
     while (entries_.size() > kKept) entries_.erase(entries_.begin());
     return rid;
   }
@@ -35,18 +36,25 @@ class Releases {
   void keepArchive(std::uint32_t rid, std::vector<std::uint8_t> archive) {
     std::lock_guard lock(mutex_);
     auto entry = entries_.find(rid);
-    if (entry != entries_.end()) entry->second.archive = std::move(archive);
+    if (entry != entries_.end())
+      entry->second.archive = std::make_shared<const std::vector<std::uint8_t>>(std::move(archive));
   }
-  bool hasArchive(std::uint32_t rid) {
+  // Shared, so that an install reads it without a copy while the table may drop the entry.
+  std::shared_ptr<const std::vector<std::uint8_t>> archive(std::uint32_t rid) {
     std::lock_guard lock(mutex_);
     auto entry = entries_.find(rid);
-    return entry != entries_.end() && entry->second.archive.has_value();
+    return entry != entries_.end() ? entry->second.archive : nullptr;
+  }
+  void dropArchive(std::uint32_t rid) {
+    std::lock_guard lock(mutex_);
+    auto entry = entries_.find(rid);
+    if (entry != entries_.end()) entry->second.archive.reset();
   }
 
  private:
   struct Entry {
     Update update;
-    std::optional<std::vector<std::uint8_t>> archive;
+    std::shared_ptr<const std::vector<std::uint8_t>> archive;
   };
   std::mutex mutex_;
   std::uint32_t lastRid_ = 0;
@@ -104,6 +112,25 @@ void check(const std::shared_ptr<Shared>& shared, ipc::Request request, ipc::Res
   });
 }
 
+// Downloads and verifies the release, reporting progress on the channel if there is one.
+Result<std::vector<std::uint8_t>> downloadWithEvents(const Update& update,
+                                                     const std::optional<ipc::Channel>& channel) {
+  bool started = false;
+  return download(
+      update,
+      [&](std::size_t length, std::optional<std::uint64_t> total) {
+        if (!channel) return;
+        if (!started) {
+          started = true;
+          channel->send({{"event", "Started"}, {"data", {{"contentLength", total ? Json(*total) : Json()}}}});
+        }
+        channel->send({{"event", "Progress"}, {"data", {{"chunkLength", length}}}});
+      },
+      [&] {
+        if (channel) channel->send({{"event", "Finished"}});
+      });
+}
+
 void downloadRelease(const std::shared_ptr<Shared>& shared, ipc::Request request, ipc::Responder responder) {
   auto rid = request.arg<std::uint32_t>("rid");
   if (!rid) return responder.reject(rid.error());
@@ -114,42 +141,50 @@ void downloadRelease(const std::shared_ptr<Shared>& shared, ipc::Request request
 
   shared->environment.spawn(
       [shared, rid = *rid, update = std::move(*update), channel = std::move(*channel), responder] {
-        bool started = false;
-        auto archive = download(
-            update,
-            [&](std::size_t length, std::optional<std::uint64_t> total) {
-              if (!channel) return;
-              if (!started) {
-                started = true;
-                channel->send(
-                    {{"event", "Started"}, {"data", {{"contentLength", total ? Json(*total) : Json()}}}});
-              }
-              channel->send({{"event", "Progress"}, {"data", {{"chunkLength", length}}}});
-            },
-            [&] {
-              if (channel) channel->send({{"event", "Finished"}});
-            });
+        auto archive = downloadWithEvents(update, channel);
         if (!archive) return responder.reject(archive.error());
         shared->releases.keepArchive(rid, std::move(*archive));
         responder.resolve(Json());
       });
 }
 
+// Installs the archive kept for `rid` and answers; runs on a worker thread.
+void installKept(const std::shared_ptr<Shared>& shared, std::uint32_t rid, const Update& update,
+                 const ipc::Responder& responder) {
+  auto archive = shared->releases.archive(rid);
+  if (!archive) return responder.reject(Json(kNotDownloaded));
+  auto installed = updater::install(update, *archive, shared->environment.executable);
+  if (!installed) return responder.reject(installed.error());
+  shared->releases.dropArchive(rid);
+  responder.resolve(Json());
+}
+
 void install(const std::shared_ptr<Shared>& shared, ipc::Request request, ipc::Responder responder) {
   auto rid = request.arg<std::uint32_t>("rid");
   if (!rid) return responder.reject(rid.error());
-  if (!shared->releases.find(*rid)) return responder.reject(Json(kUnknownRelease));
-  if (!shared->releases.hasArchive(*rid)) return responder.reject(Json(kNotDownloaded));
-  responder.reject(Json(kInstallUnavailable));
+  auto update = shared->releases.find(*rid);
+  if (!update) return responder.reject(Json(kUnknownRelease));
+  if (!shared->releases.archive(*rid)) return responder.reject(Json(kNotDownloaded));
+  shared->environment.spawn([shared, rid = *rid, update = std::move(*update), responder] {
+    installKept(shared, rid, update, responder);
+  });
 }
 
 void downloadAndInstall(const std::shared_ptr<Shared>& shared, ipc::Request request,
                         ipc::Responder responder) {
   auto rid = request.arg<std::uint32_t>("rid");
   if (!rid) return responder.reject(rid.error());
-  if (!shared->releases.find(*rid)) return responder.reject(Json(kUnknownRelease));
-  // Downloading first would spend the transfer on an archive nothing can install yet.
-  responder.reject(Json(kInstallUnavailable));
+  auto channel = optionalChannel(request);
+  if (!channel) return responder.reject(channel.error());
+  auto update = shared->releases.find(*rid);
+  if (!update) return responder.reject(Json(kUnknownRelease));
+  shared->environment.spawn(
+      [shared, rid = *rid, update = std::move(*update), channel = std::move(*channel), responder] {
+        auto archive = downloadWithEvents(update, channel);
+        if (!archive) return responder.reject(archive.error());
+        shared->releases.keepArchive(rid, std::move(*archive));
+        installKept(shared, rid, update, responder);
+      });
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 //   download             {rid, onEvent?: channel} -> null; the archive is kept with the release
 //                        channel messages: {event: "Started", data: {contentLength}}, {event: "Progress",
 //                        data: {chunkLength}}, {event: "Finished"}
-//   install              {rid}
-//   download_and_install {rid, onEvent?: channel}
-// Installing is not built yet: both install commands answer kInstallUnavailable without downloading.
+//   install              {rid} -> null once the downloaded archive replaced the bundle (install.h)
+//   download_and_install {rid, onEvent?: channel} -> null; download's channel messages, then the install
+// Neither restarts the application; the archive is dropped once installed.
 //
 // Threads: handlers run on the main thread, decode their arguments there and hand the network work to
 // `spawn`, which runs it on a worker thread; the answer is sent from that worker.
@@ -27,8 +27,6 @@
 
 namespace halvex::updater {
 
-inline constexpr std::string_view kInstallUnavailable =
-    "Installing updates is not supported by this build yet.";
 inline constexpr std::string_view kStateUnavailable = "The updater has not been set up.";
 inline constexpr std::string_view kUnknownRelease = "No release with this rid was found; run check first.";
 inline constexpr std::string_view kNotDownloaded = "This release has not been downloaded yet.";
@@ -37,6 +35,7 @@ struct CommandEnvironment {
   // The state the setup hook stored; null before setup.
   std::function<std::shared_ptr<const UpdaterState>()> state;
   base::Version currentVersion;
+  // The running executable as it was at start-up: the bundle and the privileged helper are found from it.
   std::filesystem::path executable;
   // Runs a task once on a worker thread of the asynchronous runtime.
   std::function<void(std::function<void()>)> spawn;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "services/updater/errors.h"
+#include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
 
 namespace halvex::updater {
@@ -12,7 +14,7 @@ using ipc::Json;
 class UpdaterCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    archive_ = std::string(64 * 1024, 'a');
+    archive_ = testing::bundleArchive("Halvex", "2.0.0");
     testing::writeFile(dir_.path() / "app.tar.gz", archive_);
     std::string signature = keys_.sign(dir_.path() / "app.tar.gz", "timestamp:1\tversion:2.0.0");
     server_.server().Get("/latest.json", [this, signature](const httplib::Request&, httplib::Response& res) {
@@ -39,7 +41,7 @@ class UpdaterCommands : public ::testing::Test {
     table_ = commandTable(CommandEnvironment{
         .state = [this] { return state_; },
         .currentVersion = *base::parseVersion("1.4.0"),
-        .executable = "/opt/Halvex/halvex",
+        .executable = bundle_ / "halvex",
         .spawn = [](std::function<void()> task) { task(); },
     });
   }
@@ -63,6 +65,7 @@ class UpdaterCommands : public ::testing::Test {
   }
 
   testing::TempDir dir_;
+  std::filesystem::path bundle_ = dir_.path() / "apps" / "Halvex";
   testing::Certificate certificate_ = testing::makeLoopbackCertificate(dir_.path());
   testing::MinisignKeys keys_{dir_.path()};
   testing::LoopbackServer server_{certificate_};
@@ -85,8 +88,24 @@ TEST_F(UpdaterCommands, check_describes_the_release_and_download_verifies_it_und
   Json rid = {{"rid", found["rid"]}};
   EXPECT_EQ(call("install", rid), (Json{{"error", kNotDownloaded}}));
   EXPECT_EQ(call("download", rid), Json());
-  EXPECT_EQ(call("install", rid), (Json{{"error", kInstallUnavailable}}));
-  EXPECT_EQ(call("download_and_install", rid), (Json{{"error", kInstallUnavailable}}));
+  // No bundle was laid out at the executable's place, so there is nothing an install may replace.
+  EXPECT_EQ(call("install", rid), (Json{{"error", errors::kNoBundlePath}}));
+}
+
+TEST_F(UpdaterCommands, install_replaces_the_bundle_with_the_downloaded_release_and_drops_the_archive) {
+  testing::makeBundle(bundle_, "1.4.0");
+  Json rid = {{"rid", call("check", Json::object())["rid"]}};
+  EXPECT_EQ(call("download", rid), Json());
+  EXPECT_EQ(call("install", rid), Json());
+  EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
+  EXPECT_EQ(testing::listDirectory(bundle_.parent_path()), "Halvex");
+  EXPECT_EQ(call("install", rid), (Json{{"error", kNotDownloaded}}));
+
+  std::filesystem::remove_all(bundle_);
+  testing::makeBundle(bundle_, "1.4.0");
+  Json again = {{"rid", call("check", Json::object())["rid"]}};
+  EXPECT_EQ(call("download_and_install", again), Json());
+  EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
 }
 
 TEST_F(UpdaterCommands, check_answers_null_without_an_update_and_errors_reach_the_page_as_text) {

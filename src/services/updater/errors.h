@@ -17,6 +17,7 @@ inline constexpr std::string_view kUnsupportedArch =
 inline constexpr std::string_view kUnsupportedOs =
     "Unsupported OS, expected one of `linux`, `darwin` or `windows`.";
 inline constexpr std::string_view kNoBundlePath = "Failed to determine updater package extract path.";
+inline constexpr std::string_view kMoveFailed = "Failed to move the new app into place";
 inline constexpr std::string_view kInsecureEndpoint =
     "The configured updater endpoint must use a secure protocol like `https`.";
 inline constexpr std::string_view kUrlNotSet = "the `url` field was not set on the updater response";

@@ -1,0 +1,88 @@
+#include "services/updater/bundle_path.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "services/updater/errors.h"
+#include "services/updater/file_descriptor.h"
+
+namespace halvex::updater {
+namespace {
+
+// Directories below the top level that hold shared system content. Every top-level directory is refused
+// on its own (see isProtectedDirectory), so only deeper ones are listed.
+constexpr std::array<std::string_view, 33> kSystemDirectories = {
+    "/usr/bin",         "/usr/sbin",          "/usr/lib",           "/usr/lib32",       "/usr/lib64",
+    "/usr/libx32",      "/usr/libexec",       "/usr/include",       "/usr/share",       "/usr/src",
+    "/usr/games",       "/usr/local",         "/usr/local/bin",     "/usr/local/sbin",  "/usr/local/lib",
+    "/usr/local/lib64", "/usr/local/libexec", "/usr/local/include", "/usr/local/share", "/usr/local/src",
+    "/usr/local/games", "/usr/local/etc",     "/var/lib",           "/var/cache",       "/var/tmp",
+    "/var/log",         "/var/opt",           "/var/local",         "/var/mail",        "/var/spool",
+    "/var/backups",     "/var/www",           "/etc/opt",
+};
+
+bool isRegularFileAt(int directoryFd, const char* path) {
+  struct stat info {};
+  return fstatat(directoryFd, path, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+std::filesystem::path homeDirectory() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return entry->pw_dir;
+  return {};
+}
+
+std::filesystem::path realPath(const std::filesystem::path& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::filesystem::path result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+}  // namespace
+
+bool hasBundleMarker(int directoryFd) {
+  const std::string marker(kBundleMarker);
+  const std::string nested = "Contents/MacOS/" + marker;
+  return isRegularFileAt(directoryFd, marker.c_str()) || isRegularFileAt(directoryFd, nested.c_str());
+}
+
+bool isProtectedDirectory(const std::filesystem::path& path, const std::filesystem::path& home) {
+  // "/" and every top-level directory (/usr, /opt, /home, /etc ...): a bundle always sits below one.
+  if (std::distance(path.begin(), path.end()) <= 2) return true;
+  for (std::string_view system : kSystemDirectories)
+    if (path == system) return true;
+  if (!home.empty()) {
+    // The home directory or one of its ancestors: moving it would move the user's files with it.
+    const std::filesystem::path normalHome = home.lexically_normal();
+    auto component = path.begin();
+    for (auto homeComponent = normalHome.begin();
+         component != path.end() && homeComponent != normalHome.end() && *component == *homeComponent;
+         ++component, ++homeComponent) {
+    }
+    if (component == path.end()) return true;
+  }
+  return false;
+}
+
+Result<std::filesystem::path> checkBundle(const std::filesystem::path& bundle) {
+  const Error refused = fail(std::string(errors::kNoBundlePath));
+  if (!bundle.is_absolute()) return refused;
+  std::filesystem::path real = realPath(bundle);
+  if (real.empty()) return refused;
+  const std::filesystem::path home = realPath(homeDirectory());
+  if (isProtectedDirectory(real, home.empty() ? homeDirectory() : home)) return refused;
+  UniqueFd directory(open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!directory.valid() || !hasBundleMarker(directory.get())) return refused;
+  return real;
+}
+
+}  // namespace halvex::updater

@@ -1,0 +1,50 @@
+// An owned POSIX file descriptor, and the operating system's text for an errno value. The install code
+// works on directory descriptors (openat and friends) so that no path is resolved twice.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "base/result.h"
+
+namespace halvex::updater {
+
+// Owns one descriptor and closes it on destruction. -1 means none.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Gives up ownership without closing.
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// "Permission denied", "No space left on device": what the system says about `errnum`.
+inline std::string osErrorText(int errnum) {
+  return std::strerror(errnum);
+}
+inline Error osError(int errnum) {
+  return fail(osErrorText(errnum));
+}
+
+}  // namespace halvex::updater

@@ -1,0 +1,50 @@
+// Installing a verified release archive over the application bundle.
+//
+// Blocks the calling worker thread for the whole install; never call it on the main thread. Steps:
+//   1. check the bundle (checkBundle) and remove what earlier, killed installs left beside it;
+//   2. make the staging and backup directories beside the bundle (install_directories.h);
+//   3. extract the archive into the staging directory (archive_extract.h); the result must be a bundle;
+//   4. swap it with the installed bundle (bundle_swap.h);
+//   5. refresh the bundle's modification time, and remove the staging and backup directories.
+// When the bundle's directory refuses us (EACCES or EPERM in step 2 or 4) and a privileged step is given,
+// the install is handed to it instead. On any failure the installed bundle is untouched at its path and
+// nothing is left beside it; the one exception is a two-rename swap whose rollback failed, where the old
+// bundle is kept in the backup directory and the error says so.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "base/result.h"
+#include "services/updater/archive_extract.h"
+#include "services/updater/bundle_swap.h"
+#include "services/updater/updater.h"
+
+namespace halvex::updater {
+
+// Points the tests stop at, to fail the next step or kill the process there.
+enum class InstallStep { DirectoriesCreated, EntryExtracted, Extracted, Swapped };
+
+struct InstallOptions {
+  // Runs the whole install with more rights when the bundle's directory refuses us; empty: such an install
+  // fails with the system's error.
+  std::function<Result<void>()> privileged;
+  // Owner of the new bundle's files (the privileged helper keeps the old bundle's); none: ours.
+  std::optional<FileOwner> owner;
+  RenameOps* renameOps = nullptr;  // null: the system's
+  std::function<void(InstallStep)> onStep;
+};
+
+Result<void> installBundle(const std::filesystem::path& bundle, std::span<const std::uint8_t> archive,
+                           const InstallOptions& options = {});
+
+// The install of the update flow and of the page commands: the Update's bundle, with the privileged step
+// through pkexec and the helper that sits beside `executable` (the running executable, as it was at
+// start-up). Errors: "Failed to determine updater package extract path.", "Failed to move the new app into
+// place", or the system's or the archive's text.
+Result<void> install(const Update& update, std::span<const std::uint8_t> archive,
+                     const std::filesystem::path& executable);
+
+}  // namespace halvex::updater

@@ -1,0 +1,73 @@
+// A tiny application for the restart test: it appends one line to the file named by RESTART_PROBE_LOG
+// (its executable path and its arguments, tab-separated), and on its first run restarts itself from a
+// worker thread through an event loop of its own, the way the update flow does. Never installed.
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "host/event_loop.h"
+#include "services/updater/restart.h"
+
+namespace {
+
+class ProbeLoop final : public halvex::host::EventLoop {
+ public:
+  void post(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(fn));
+    ready_.notify_one();
+  }
+  void exit(int status) override {
+    post([this, status] { status_ = status; });
+  }
+  bool onMainThread() const override { return std::this_thread::get_id() == mainThread_; }
+
+  int run() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty(); });
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+      if (status_) return *status_;
+    }
+  }
+
+ private:
+  std::thread::id mainThread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  std::optional<int> status_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* log = std::getenv("RESTART_PROBE_LOG");
+  if (log == nullptr) return 2;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  {
+    std::ofstream out(log, std::ios::app);
+    out << self.string();
+    for (int i = 1; i < argc; ++i) out << '\t' << argv[i];
+    out << '\n';
+  }
+  if (std::getenv("RESTART_PROBE_RESTARTED") != nullptr) return 0;
+  setenv("RESTART_PROBE_RESTARTED", "1", 1);
+
+  ProbeLoop loop;
+  std::thread([&loop, self] { halvex::updater::restart(loop, self); }).detach();
+  return halvex::updater::relaunchIfRequested(loop.run());
+}
