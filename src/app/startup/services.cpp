@@ -12,7 +12,9 @@
 #include "services/notification/notification_service.h"
 #include "services/opener/opener_service.h"
 #include "services/updater/commands.h"
+#include "services/updater/install_directories.h"
 #include "services/updater/state.h"
+#include "services/updater/target.h"
 
 namespace halvex::app {
 
@@ -53,14 +55,19 @@ ServiceRecord updaterService(const std::string& trustedCertificateFile) {
   record.name = "updater";
   // The version constant always parses; had it not, the context build would already have stopped the program.
   auto package = buildPackageDetails();
+  const std::filesystem::path executable = runningExecutable();
   record.commands = updater::commandTable(updater::CommandEnvironment{
       .state = [holder] { return holder->get(); },
       .currentVersion = package ? package->version : base::Version{},
-      .executable = runningExecutable(),
+      .executable = executable,
       .spawn = [](std::function<void()> task) { spawnDetached(std::move(task)); },
   });
-  record.setup = [holder, trustedCertificateFile](Application& app,
-                                                  const nlohmann::json* config) -> Result<void> {
+  record.setup = [holder, trustedCertificateFile, executable](Application& app,
+                                                              const nlohmann::json* config) -> Result<void> {
+    // An install killed half-way left its directories beside the bundle; removing them may take a while.
+    spawnDetached([executable] {
+      if (auto bundle = updater::bundlePathFor(executable)) updater::removeInstallLeftoversBeside(*bundle);
+    });
     auto state = updater::loadUpdaterState(config, trustedCertificateFile);
     if (!state) return state.error();
     auto shared = std::make_shared<updater::UpdaterState>(std::move(state).value());
