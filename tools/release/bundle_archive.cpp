@@ -170,7 +170,8 @@ Result<void> writeArchive(const PackOptions& options, const std::vector<BundleEn
   ArchiveWriter writer(partial, options.modificationTime);
   auto opened = writer.open();
   if (!opened) return opened;
-  BundleEntry root{.relative = "", .type = fs::file_type::directory};
+  BundleEntry root;
+  root.type = fs::file_type::directory;
   auto added = writer.add(options.topLevel + "/", root, options.bundle);
   if (!added) return added;
   for (const BundleEntry& entry : entries) {

@@ -10,10 +10,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::PasswordPipe;
-using testing::quoted;
 using testing::readFile;
 using testing::runShell;
 using testing::runTool;
+using testing::shellQuoted;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -35,16 +35,16 @@ class MinisignInterop : public ::testing::Test {
   }
 
   testing::ShellRun verifyWithMinisign() {
-    return runShell("minisign -V -p " + quoted(at("k.pub")) + " -m " + quoted(archive()) + " -x " +
-                    quoted(archive().string() + ".sig"));
+    return runShell("minisign -V -p " + shellQuoted(at("k.pub")) + " -m " + shellQuoted(archive()) + " -x " +
+                    shellQuoted(archive().string() + ".sig"));
   }
 
   // minisign -S with the trusted comment "timestamp:1<TAB>version:<version>", or its own default comment.
   testing::ShellRun signWithMinisign(const std::string& password, const char* version) {
     const std::string comment =
         version ? " -t \"$(printf 'timestamp:1\\tversion:%s' " + std::string(version) + ")\"" : "";
-    return runShell("minisign -S -s " + quoted(at("k.sec")) + " -m " + quoted(archive()) + " -x " +
-                        quoted(archive().string() + ".sig") + comment,
+    return runShell("minisign -S -s " + shellQuoted(at("k.sec")) + " -m " + shellQuoted(archive()) + " -x " +
+                        shellQuoted(archive().string() + ".sig") + comment,
                     password + "\n");
   }
 
@@ -57,7 +57,9 @@ class MinisignInterop : public ::testing::Test {
 };
 
 TEST_F(MinisignInterop, AKeyMinisignMadeWithoutPasswordSignsHereAndMinisignVerifies) {
-  ASSERT_EQ(runShell("minisign -G -W -p " + quoted(at("k.pub")) + " -s " + quoted(at("k.sec"))).status, 0);
+  ASSERT_EQ(
+      runShell("minisign -G -W -p " + shellQuoted(at("k.pub")) + " -s " + shellQuoted(at("k.sec"))).status,
+      0);
   const auto signedHere = signHere("");
   ASSERT_EQ(signedHere.status, 0) << signedHere.err;
   const auto verified = verifyWithMinisign();
@@ -71,17 +73,13 @@ TEST_F(MinisignInterop, AKeyMinisignMadeWithoutPasswordSignsHereAndMinisignVerif
   EXPECT_NE(verifyWithMinisign().status, 0);
 }
 
-TEST_F(MinisignInterop, AKeyMinisignProtectedWithAPasswordOpensHereWithThatPasswordOnly) {
-  // minisign's own scrypt cost (1 GiB): the slowest test here, and the one that proves the derivation.
-  ASSERT_EQ(
-      runShell("minisign -G -p " + quoted(at("k.pub")) + " -s " + quoted(at("k.sec")), "m1n1sign\nm1n1sign\n")
-          .status,
-      0);
-  const auto wrong = signHere("minisign");
-  EXPECT_EQ(wrong.status, 1);
-  EXPECT_EQ(wrong.err, "halvex-release: Wrong password for that key\n");
-  EXPECT_FALSE(fs::exists(archive().string() + ".sig"));
-
+TEST_F(MinisignInterop, AKeyMinisignProtectedWithAPasswordOpensHereWithThatPassword) {
+  // minisign's own scrypt cost (1 GiB, seconds per try): the slowest test here, so it tries the right
+  // password only; wrong ones are refused by the same checksum, tested on cheaper keys.
+  ASSERT_EQ(runShell("minisign -G -p " + shellQuoted(at("k.pub")) + " -s " + shellQuoted(at("k.sec")),
+                     "m1n1sign\nm1n1sign\n")
+                .status,
+            0);
   const auto signedHere = signHere("m1n1sign");
   ASSERT_EQ(signedHere.status, 0) << signedHere.err;
   const auto verified = verifyWithMinisign();
@@ -113,7 +111,9 @@ TEST_F(MinisignInterop, KeysMadeHereSignInMinisignAndItsSignaturesPassTheManifes
 }
 
 TEST_F(MinisignInterop, MinisignsDefaultCommentNamesNoVersionSoNoManifestIsMade) {
-  ASSERT_EQ(runShell("minisign -G -W -p " + quoted(at("k.pub")) + " -s " + quoted(at("k.sec"))).status, 0);
+  ASSERT_EQ(
+      runShell("minisign -G -W -p " + shellQuoted(at("k.pub")) + " -s " + shellQuoted(at("k.sec"))).status,
+      0);
   ASSERT_EQ(signWithMinisign("", nullptr).status, 0);
   const auto refused = manifestHere();
   EXPECT_EQ(refused.status, 1);

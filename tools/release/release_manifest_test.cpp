@@ -61,9 +61,9 @@ TEST_F(Manifest, TheStaticFormNamesBothPlatformKeysWithTheVerifiedSignature) {
   EXPECT_EQ(json["pub_date"], "2024-05-01T08:00:00Z");
   EXPECT_EQ(platformKeys(), (std::vector<std::string>{"linux-x86_64-app", "linux-x86_64"}));
   ASSERT_EQ(json["platforms"].size(), 2u);
-  for (const std::string key : {"linux-x86_64-app", "linux-x86_64"}) {
-    EXPECT_EQ(json["platforms"][key]["url"], "https://downloads.example/Halvex-1.5.0.tar.gz");
-    EXPECT_EQ(json["platforms"][key]["signature"], base64(made.signatureText));
+  for (const std::string platform : {"linux-x86_64-app", "linux-x86_64"}) {
+    EXPECT_EQ(json["platforms"][platform]["url"], "https://downloads.example/Halvex-1.5.0.tar.gz");
+    EXPECT_EQ(json["platforms"][platform]["signature"], base64(made.signatureText));
   }
 }
 

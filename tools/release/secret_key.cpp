@@ -27,15 +27,16 @@ constexpr std::size_t kKeyIdAt = kMemlimitAt + 8;
 constexpr std::size_t kKeyAt = kKeyIdAt + minisign::kKeyIdBytes;
 constexpr std::size_t kChecksumAt = kKeyAt + kSecretKeyBytes;
 constexpr std::size_t kChecksumBytes = 32;
-static_assert(kChecksumAt + kChecksumBytes == SecretKeyFile{}.raw.size());
+static_assert(kChecksumAt + kChecksumBytes == kSecretKeyFileBytes);
 // Everything from the key id on is encrypted.
-constexpr std::size_t kEncryptedBytes = SecretKeyFile{}.raw.size() - kKeyIdAt;
+constexpr std::size_t kEncryptedBytes = kSecretKeyFileBytes - kKeyIdAt;
 
-std::string_view field(const std::array<std::uint8_t, 158>& raw, std::size_t at, std::size_t length) {
+std::string_view field(const std::array<std::uint8_t, kSecretKeyFileBytes>& raw, std::size_t at,
+                       std::size_t length) {
   return {reinterpret_cast<const char*>(raw.data() + at), length};
 }
 
-void putField(std::array<std::uint8_t, 158>& raw, std::size_t at, std::string_view bytes) {
+void putField(std::array<std::uint8_t, kSecretKeyFileBytes>& raw, std::size_t at, std::string_view bytes) {
   std::memcpy(raw.data() + at, bytes.data(), bytes.size());
 }
 
@@ -64,7 +65,7 @@ std::array<std::uint8_t, kChecksumBytes> checksum(const minisign::KeyId& keyId,
 
 // XORs the encrypted part of `raw` with the stream scrypt derives from the password and the file's salt and
 // limits; the same call encrypts and decrypts.
-Result<void> applyPassword(std::array<std::uint8_t, 158>& raw, std::string_view password) {
+Result<void> applyPassword(std::array<std::uint8_t, kSecretKeyFileBytes>& raw, std::string_view password) {
   std::vector<std::uint8_t> stream(kEncryptedBytes);
   const std::uint64_t opslimit = loadLittleEndian(raw.data() + kOpslimitAt);
   const std::uint64_t memlimit = loadLittleEndian(raw.data() + kMemlimitAt);

@@ -24,6 +24,7 @@
 namespace halvex::release {
 
 inline constexpr std::size_t kSecretKeyBytes = 64;  // Ed25519 seed followed by the public key
+inline constexpr std::size_t kSecretKeyFileBytes = 158;
 
 // Wipes itself on destruction.
 struct SecretKey {
@@ -48,7 +49,7 @@ KdfLimits sensitiveKdfLimits();
 // The parsed file, still encrypted when it has a password.
 struct SecretKeyFile {
   bool encrypted = false;
-  std::array<std::uint8_t, 158> raw{};
+  std::array<std::uint8_t, kSecretKeyFileBytes> raw{};
 
   ~SecretKeyFile();
 };

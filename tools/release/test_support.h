@@ -73,7 +73,7 @@ inline CliRun runTool(const std::vector<std::string>& args) {
   return run;
 }
 
-inline std::string quoted(const std::filesystem::path& path) {
+inline std::string shellQuoted(const std::filesystem::path& path) {
   std::string text = "'";
   for (char c : path.string()) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return text + "'";
