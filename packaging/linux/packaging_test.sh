@@ -52,9 +52,9 @@ check "the archive carries the marker and the executable" \
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; exit 1; }
 deb="$(ls "$work"/deb/*.deb)"
-dpkg-deb -c "$deb" | awk '{ if ($6 == "->") print $1, $6 " " $7 " " $8; else print $1, $6 }' |
+dpkg-deb -c "$deb" | awk '{ if ($7 == "->") print $1, $6, "->", $8; else print $1, $6 }' |
   sed 's/ \.\// \//' >"$work/contents"
-listed() { grep -qxF "$1" "$work/contents"; }
+listed() { grep -qxF -e "$1" "$work/contents"; }
 check "the executable under /opt/Halvex" listed "-rwxr-xr-x /opt/Halvex/halvex"
 check "the marker under /opt/Halvex" listed "-rw-r--r-- /opt/Halvex/.halvex-bundle"
 check "the desktop file in the system place" listed "-rw-r--r-- /usr/share/applications/$id.desktop"
