@@ -91,7 +91,7 @@ TEST_F(ReleaseFlow, KeygenPackSignAndManifestMakeAFeedTheUpdaterAccepts) {
   ASSERT_EQ(run.status, 0) << run.err;
 
   // What the application does with it: read the feed, select the entry, verify the archive.
-  auto document = updater::parseManifestBody(readFile(at("latest.json")), 64);
+  auto document = updater::parseManifestBody(readFile(at("latest.json")));
   ASSERT_TRUE(document.ok());
   auto manifest = updater::readManifest(*document);
   ASSERT_TRUE(manifest.ok()) << manifest.error().message;

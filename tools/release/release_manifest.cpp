@@ -45,7 +45,7 @@ Result<void> verifyArchive(const ManifestRequest& request, const std::string& pu
 
 // What the updater of this build will make of the text: it must read as a release and select this entry.
 Result<void> readBack(const std::string& text, const std::string& url, const std::string& signatureBase64) {
-  auto document = updater::parseManifestBody(text, 64);
+  auto document = updater::parseManifestBody(text);
   if (!document) return document.error();
   auto manifest = updater::readManifest(*document);
   if (!manifest) return manifest.error();
