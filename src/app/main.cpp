@@ -1,13 +1,27 @@
 // The Halvex entry point. It takes no arguments and reads no setting of its own: everything is built in.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "app/config/default_icon.h"
 #include "app/startup/startup.h"
 #include "host/window_host.h"
 #include "services/updater/restart.h"
 
+namespace {
+
+// The window list and task switcher pick 32 pixels; the About dialog shows the 128-pixel logo.
+std::vector<halvex::host::IconImage> applicationIcons() {
+  std::vector<halvex::host::IconImage> icons;
+  for (std::uint32_t size : {32u, 128u}) icons.push_back({size, halvex::app::drawDefaultIcon(size)});
+  return icons;
+}
+
+}  // namespace
+
 int main() {
   const std::unique_ptr<halvex::host::Host> host =
-      halvex::host::createHost({"com.halvexre.desktop", "Halvex", "1.4.0"});
+      halvex::host::createHost({"com.halvexre.desktop", "Halvex", "1.4.0", applicationIcons()});
   // After an update the loop ends with a restart request: the new version then replaces this process.
   return halvex::updater::relaunchIfRequested(
       halvex::app::runApplication(*host, halvex::app::defaultStartupSteps()));

@@ -68,10 +68,19 @@ class Window {
   virtual void close() = 0;
 };
 
+// A square image, 8-bit RGBA (not premultiplied), row-major, top row first: size * size * 4 bytes.
+struct IconImage {
+  std::uint32_t size = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 struct AppIdentity {
   std::string id;       // "com.halvexre.desktop": also names the data directory under the user's data dir
   std::string name;     // "Halvex"
   std::string version;  // "1.4.0"
+  // The application's icon at several sizes: every window's icon (the desktop picks the size it shows)
+  // and the About dialog's logo (the largest). Empty: the desktop's generic icon.
+  std::vector<IconImage> icons;
 };
 
 class Host {

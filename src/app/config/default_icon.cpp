@@ -4,47 +4,83 @@ namespace halvex::app {
 
 namespace {
 
-// The mark is drawn at compile time, so the program carries a fixed 4,096-byte constant without a generated
-// source file: a white "H" on a teal square with rounded corners, transparent outside the corners.
-constexpr std::array<std::uint8_t, kDefaultIconBytes> drawDefaultIcon() {
-  constexpr int kSize = static_cast<int>(kDefaultIconSize);
-  constexpr int kRadius = 6;
-  std::array<std::uint8_t, kDefaultIconBytes> pixels{};
-  auto insideRoundedSquare = [](int x, int y) {
-    // Distance to the nearest corner centre, for pixels in a corner box; every other pixel is inside.
-    const int cx = x < kRadius ? kRadius : (x >= kSize - kRadius ? kSize - 1 - kRadius : x);
-    const int cy = y < kRadius ? kRadius : (y >= kSize - kRadius ? kSize - 1 - kRadius : y);
-    const int dx = x - cx;
-    const int dy = y - cy;
-    return dx * dx + dy * dy <= kRadius * kRadius;
-  };
-  auto onLetter = [](int x, int y) {
-    const bool inRows = y >= 8 && y < 24;
-    const bool leftStem = x >= 9 && x < 13;
-    const bool rightStem = x >= 19 && x < 23;
-    const bool bar = x >= 13 && x < 19 && y >= 14 && y < 18;
-    return inRows && (leftStem || rightStem || bar);
-  };
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
-      const auto at = static_cast<std::size_t>((y * kSize + x) * 4);
-      if (!insideRoundedSquare(x, y)) continue;  // stays fully transparent
-      const bool white = onLetter(x, y);
-      pixels[at + 0] = white ? 0xff : 0x1f;
-      pixels[at + 1] = white ? 0xff : 0x6f;
-      pixels[at + 2] = white ? 0xff : 0x8b;
-      pixels[at + 3] = 0xff;
+// The mark: a white "H" on a teal square with rounded corners, transparent outside the corners. Its
+// geometry is in units of the 32-pixel grid, with (u, v) a point inside that grid; pixel (x, y) of the
+// 32-pixel icon has its centre at (x + 0.5, y + 0.5).
+constexpr double kGrid = kDefaultIconSize;
+constexpr double kRadius = 6;
+
+constexpr bool insideRoundedSquare(double u, double v) {
+  // Distance to the nearest corner centre, for points in a corner box; every other point is inside.
+  constexpr double kLow = kRadius + 0.5;
+  constexpr double kHigh = kGrid - kRadius - 0.5;
+  const double cu = u < kLow ? kLow : (u > kHigh ? kHigh : u);
+  const double cv = v < kLow ? kLow : (v > kHigh ? kHigh : v);
+  const double du = u - cu;
+  const double dv = v - cv;
+  return du * du + dv * dv <= kRadius * kRadius;
+}
+
+constexpr bool onLetter(double u, double v) {
+  const bool inRows = v >= 8 && v < 24;
+  const bool leftStem = u >= 9 && u < 13;
+  const bool rightStem = u >= 19 && u < 23;
+  const bool bar = u >= 13 && u < 19 && v >= 14 && v < 18;
+  return inRows && (leftStem || rightStem || bar);
+}
+
+// Each pixel averages samplesPerAxis² points spread evenly over it. With one sample per pixel at 32 pixels
+// the points are the grid's pixel centres, which reproduces the built-in icon exactly.
+template <class Pixels>
+constexpr void drawMark(std::uint32_t size, std::uint32_t samplesPerAxis, Pixels& pixels) {
+  constexpr std::uint8_t kTeal[3] = {0x1f, 0x6f, 0x8b};
+  const double scale = kGrid / size;
+  const std::uint32_t samples = samplesPerAxis * samplesPerAxis;
+  for (std::uint32_t y = 0; y < size; ++y) {
+    for (std::uint32_t x = 0; x < size; ++x) {
+      std::uint32_t inside = 0;
+      std::uint32_t white = 0;
+      for (std::uint32_t sy = 0; sy < samplesPerAxis; ++sy) {
+        for (std::uint32_t sx = 0; sx < samplesPerAxis; ++sx) {
+          const double u = (x + (sx + 0.5) / samplesPerAxis) * scale;
+          const double v = (y + (sy + 0.5) / samplesPerAxis) * scale;
+          if (!insideRoundedSquare(u, v)) continue;
+          ++inside;
+          if (onLetter(u, v)) ++white;
+        }
+      }
+      const std::size_t at = (static_cast<std::size_t>(y) * size + x) * 4;
+      if (inside == 0) continue;  // stays fully transparent
+      // Straight (not premultiplied) alpha: the colour averages the covered samples only.
+      for (int channel = 0; channel < 3; ++channel) {
+        const std::uint32_t sum = white * 0xffu + (inside - white) * kTeal[channel];
+        pixels[at + channel] = static_cast<std::uint8_t>((sum + inside / 2) / inside);
+      }
+      pixels[at + 3] = static_cast<std::uint8_t>((inside * 0xffu + samples / 2) / samples);
     }
   }
+}
+
+// Drawn at compile time, so the program carries a fixed 4,096-byte constant without a generated source file.
+constexpr std::array<std::uint8_t, kDefaultIconBytes> drawDefaultWindowIcon() {
+  std::array<std::uint8_t, kDefaultIconBytes> pixels{};
+  drawMark(kDefaultIconSize, 1, pixels);
   return pixels;
 }
 
-constexpr std::array<std::uint8_t, kDefaultIconBytes> kDefaultIconPixels = drawDefaultIcon();
+constexpr std::array<std::uint8_t, kDefaultIconBytes> kDefaultIconPixels = drawDefaultWindowIcon();
 
 }  // namespace
 
 Icon defaultWindowIcon() {
   return Icon{kDefaultIconSize, kDefaultIconSize, kDefaultIconPixels};
+}
+
+std::vector<std::uint8_t> drawDefaultIcon(std::uint32_t size) {
+  if (size == kDefaultIconSize) return {kDefaultIconPixels.begin(), kDefaultIconPixels.end()};
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+  drawMark(size, 4, pixels);
+  return pixels;
 }
 
 }  // namespace halvex::app

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace halvex::app {
 
@@ -19,5 +20,9 @@ inline constexpr std::size_t kDefaultIconBytes = kDefaultIconSize * kDefaultIcon
 
 // The pixels live in read-only static storage for the life of the process.
 Icon defaultWindowIcon();
+
+// The same mark at size × size pixels, in the layout above, for the packaging icons and the About dialog.
+// At 32 pixels these are exactly the window icon's pixels; at other sizes edges are smoothed.
+std::vector<std::uint8_t> drawDefaultIcon(std::uint32_t size);
 
 }  // namespace halvex::app

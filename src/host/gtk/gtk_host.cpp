@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_host.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -82,6 +84,7 @@ int GtkHost::run(std::function<void()> onReady) {
 
 void GtkHost::onStartup() {
   started_ = true;
+  applyIcons();
   for (const auto& entry : kActions) {
     GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
     g_signal_connect_data(
@@ -95,6 +98,28 @@ void GtkHost::onStartup() {
     g_object_unref(action);
   }
   if (menu_) applyMenu();
+}
+
+void GtkHost::applyIcons() {
+  // The default icon list covers every window made later, the main window and dialogs alike. GTK keeps it
+  // for the rest of the process, so each pixbuf holds a copy of its pixels.
+  GList* pixbufs = nullptr;
+  std::uint32_t largest = 0;
+  for (const IconImage& icon : identity_.icons) {
+    if (icon.size == 0 || icon.rgba.size() != static_cast<std::size_t>(icon.size) * icon.size * 4) continue;
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    const int size = static_cast<int>(icon.size);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4);
+    g_bytes_unref(bytes);
+    pixbufs = g_list_append(pixbufs, pixbuf);
+    if (icon.size > largest) {
+      largest = icon.size;
+      logo_ = GObjectPtr<GdkPixbuf>::retain(pixbuf);
+    }
+  }
+  if (!pixbufs) return;
+  gtk_window_set_default_icon_list(pixbufs);
+  g_list_free_full(pixbufs, g_object_unref);
 }
 
 void GtkHost::onActivate() {
@@ -190,7 +215,7 @@ void GtkHost::showAbout() {
   // Name and version only: the application carries no rights notice, credits or website.
   GtkWindow* parent = window_ ? window_->gtkWindow() : nullptr;
   gtk_show_about_dialog(parent, "program-name", identity_.name.c_str(), "version", identity_.version.c_str(),
-                        "title", ("About " + identity_.name).c_str(), nullptr);
+                        "title", ("About " + identity_.name).c_str(), "logo", logo_.get(), nullptr);
 }
 
 Result<Window*> GtkHost::createMainWindow(MainWindowSpec spec) {

@@ -38,6 +38,7 @@ class GtkHost final : public Host, public EventLoop {
   void applyMenu();
   void perform(MenuAction action);
   void showAbout();
+  void applyIcons();
 
   AppIdentity identity_;
   GObjectPtr<GtkApplication> app_;
@@ -46,6 +47,7 @@ class GtkHost final : public Host, public EventLoop {
   bool activated_ = false;
   std::function<void()> onReady_;
   std::unique_ptr<GtkMainWindow> window_;
+  GObjectPtr<GdkPixbuf> logo_;  // the largest icon, for the About dialog
   std::atomic<int> exitStatus_{0};
 };
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The bundle `cmake --install` lays out, the release archive made from it, and the Debian package.
+#   packaging_test.sh BUILD_DIR HALVEX_RELEASE VERSION
+set -euo pipefail
+build="$1"
+release_tool="$2"
+version="$3"
+id="com.halvexre.desktop"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local what="$1"
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+png_size() {  # the width and height in a PNG's header, as "WxH"
+  local w h
+  w=$(od -An -tu1 -j16 -N4 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4}')
+  h=$(od -An -tu1 -j20 -N4 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4}')
+  echo "${w}x${h}"
+}
+
+# The bundle.
+cmake --install "$build" --prefix "$work/Halvex" >/dev/null
+check "the executable" test -x "$work/Halvex/halvex"
+check "the bundle marker beside it" test -f "$work/Halvex/.halvex-bundle"
+check "the desktop file named after the identifier" test -f "$work/Halvex/$id.desktop"
+check "the desktop file is valid" desktop-file-validate "$work/Halvex/$id.desktop"
+check "the desktop file names the icon by identifier" grep -qx "Icon=$id" "$work/Halvex/$id.desktop"
+for size in 32 128 256; do
+  check "the ${size}-pixel icon" test "$(png_size "$work/Halvex/icons/${size}x${size}.png")" = "${size}x${size}"
+done
+check "nothing beside the bundle's own files" \
+  test "$(cd "$work/Halvex" && find . | LC_ALL=C sort | tr '\n' ' ')" = \
+  ". ./.halvex-bundle ./$id.desktop ./halvex ./icons ./icons/128x128.png ./icons/256x256.png ./icons/32x32.png "
+
+# The release archive from it: one top-level folder.
+"$release_tool" pack "$work/Halvex" --output "$work/Halvex-$version.tar.gz" >/dev/null
+check "the archive holds one top-level folder" \
+  test "$(tar -tzf "$work/Halvex-$version.tar.gz" | cut -d/ -f1 | sort -u)" = "Halvex"
+check "the archive carries the marker and the executable" \
+  test "$(tar -tzf "$work/Halvex-$version.tar.gz" | grep -cE '^Halvex/(\.halvex-bundle|halvex)$')" = 2
+
+# The Debian package.
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; exit 1; }
+deb="$(ls "$work"/deb/*.deb)"
+dpkg-deb -c "$deb" | awk '{ if ($7 == "->") print $1, $6, "->", $8; else print $1, $6 }' |
+  sed 's/ \.\// \//' >"$work/contents"
+listed() { grep -qxF -e "$1" "$work/contents"; }
+check "the executable under /opt/Halvex" listed "-rwxr-xr-x /opt/Halvex/halvex"
+check "the marker under /opt/Halvex" listed "-rw-r--r-- /opt/Halvex/.halvex-bundle"
+check "the desktop file in the system place" listed "-rw-r--r-- /usr/share/applications/$id.desktop"
+for size in 32 128 256; do
+  check "the ${size}-pixel icon in hicolor" listed "-rw-r--r-- /usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+done
+check "/usr/bin/halvex links to the bundle's executable" listed "lrwxrwxrwx /usr/bin/halvex -> /opt/Halvex/halvex"
+check "the package is named and versioned" test "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = \
+  "Package: halvex Version: $version "
+check "the package depends on WebKitGTK" bash -c "dpkg-deb -f '$deb' Depends | grep -q libwebkit2gtk-4.1"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures packaging checks failed"
+  cat "$work/contents"
+  exit 1
+fi

@@ -1,0 +1,122 @@
+#include "release/release_manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "release/key_pair.h"
+#include "release/signer.h"
+#include "release/test_support.h"
+#include "services/updater/errors.h"
+#include "services/updater/rfc3339.h"
+
+namespace halvex::release {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+using updater::testing::base64;
+
+class Manifest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto generated = generateKeyPair();
+    ASSERT_TRUE(generated.ok());
+    key = *generated;
+    archive = dir.path() / "Halvex-1.5.0.tar.gz";
+    writeFile(archive, "release archive bytes");
+  }
+
+  std::string signature(std::string_view comment, const SecretKey& with) const {
+    auto text = signFile(with, archive, comment);
+    EXPECT_TRUE(text.ok());
+    return text.ok() ? *text : "";
+  }
+
+  ManifestRequest request(std::string comment) const {
+    return ManifestRequest{.version = *base::parseVersion("1.5.0"),
+                           .notes = "Faster start.\nNew icon.",
+                           .pubDate = "2024-05-01T08:00:00Z",
+                           .url = "https://downloads.example/Halvex-1.5.0.tar.gz",
+                           .archive = archive,
+                           .signatureText = signature(comment, key),
+                           .publicKeyText = encodePublicKeyFile(key.publicKey())};
+  }
+
+  TempDir dir;
+  SecretKey key;
+  std::filesystem::path archive;
+};
+
+TEST_F(Manifest, TheStaticFormNamesBothPlatformKeysWithTheVerifiedSignature) {
+  const ManifestRequest made = request("timestamp:1\tfile:Halvex-1.5.0.tar.gz\tversion:1.5.0");
+  auto text = buildManifest(made);
+  ASSERT_TRUE(text.ok()) << text.error().message;
+  const auto json = nlohmann::ordered_json::parse(*text);
+  std::vector<std::string> keys;
+  for (const auto& item : json.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"version", "notes", "pub_date", "platforms"}));
+  EXPECT_EQ(json["version"], "1.5.0");
+  EXPECT_EQ(json["notes"], "Faster start.\nNew icon.");
+  EXPECT_EQ(json["pub_date"], "2024-05-01T08:00:00Z");
+  EXPECT_EQ(platformKeys(), (std::vector<std::string>{"linux-x86_64-app", "linux-x86_64"}));
+  ASSERT_EQ(json["platforms"].size(), 2u);
+  for (const std::string platform : {"linux-x86_64-app", "linux-x86_64"}) {
+    EXPECT_EQ(json["platforms"][platform]["url"], "https://downloads.example/Halvex-1.5.0.tar.gz");
+    EXPECT_EQ(json["platforms"][platform]["signature"], base64(made.signatureText));
+  }
+}
+
+TEST_F(Manifest, NothingIsMadeForASignatureTheApplicationWouldRefuse) {
+  auto other = generateKeyPair();
+  ASSERT_TRUE(other.ok());
+  const std::string otherKeySignature = signature("timestamp:1\tversion:1.5.0", *other);
+
+  ManifestRequest noVersion = request("timestamp:1\tfile:Halvex-1.5.0.tar.gz");
+  ManifestRequest oldVersion = request("timestamp:1\tversion:1.4.0");
+  ManifestRequest wrongKey = request("timestamp:1\tversion:1.5.0");
+  wrongKey.signatureText = otherKeySignature;
+  ManifestRequest otherArchive = request("timestamp:1\tversion:1.5.0");
+  otherArchive.archive = dir.path() / "other.tar.gz";
+  writeFile(otherArchive.archive, "another archive");
+  ManifestRequest badDate = request("timestamp:1\tversion:1.5.0");
+  badDate.pubDate = "2024-13-01T00:00:00Z";
+  ManifestRequest badUrl = request("timestamp:1\tversion:1.5.0");
+  badUrl.url = "https://exa mple/x";
+  ManifestRequest badNotes = request("timestamp:1\tversion:1.5.0");
+  badNotes.notes = "\xff";
+  ManifestRequest missingArchive = request("timestamp:1\tversion:1.5.0");
+  missingArchive.archive = dir.path() / "absent.tar.gz";
+
+  const struct {
+    const char* name;
+    const ManifestRequest& request;
+    std::string error;
+  } cases[] = {
+      {"no version field", noVersion, std::string(updater::errors::kSignedVersionMissing)},
+      {"old version", oldVersion, updater::errors::signedVersionMismatch("1.4.0", "1.5.0")},
+      {"other key", wrongKey, std::string(updater::errors::kUnexpectedKeyId)},
+      {"other archive", otherArchive, std::string(updater::errors::kVerificationFailed)},
+      {"bad date", badDate, "the publication date `2024-13-01T00:00:00Z` is not an RFC 3339 time: "},
+      {"bad url", badUrl, "the download URL `https://exa mple/x` does not parse: "},
+      {"bad notes", badNotes, "the release notes are not UTF-8 text"},
+      {"missing archive", missingArchive,
+       "cannot read `" + (dir.path() / "absent.tar.gz").string() + "`: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    auto refused = buildManifest(c.request);
+    ASSERT_FALSE(refused.ok()) << c.name;
+    EXPECT_NE(refused.error().message.find(c.error), std::string::npos)
+        << c.name << ": " << refused.error().message;
+  }
+}
+
+TEST(Rfc3339Now, IsAWholeSecondUtcTimeTheUpdaterAccepts) {
+  const std::string now = rfc3339Now();
+  EXPECT_EQ(now.size(), 20u);
+  EXPECT_TRUE(now.ends_with('Z'));
+  EXPECT_TRUE(updater::validateRfc3339(now).ok()) << now;
+}
+
+}  // namespace
+}  // namespace halvex::release
