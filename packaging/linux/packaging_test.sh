@@ -39,7 +39,7 @@ for size in 32 128 256; do
 done
 check "nothing beside the bundle's own files" \
   test "$(cd "$work/Halvex" && find . | LC_ALL=C sort | tr '\n' ' ')" = \
-  ". ./.halvex-bundle ./$id.desktop ./halvex ./icons ./icons/128x128.png ./icons/256x256.png ./icons/32x32.png "
+  ". ./.halvex-bundle ./$id.desktop ./halvex ./halvex-bundle-swap ./icons ./icons/128x128.png ./icons/256x256.png ./icons/32x32.png "
 
 # The release archive from it: one top-level folder.
 "$release_tool" pack "$work/Halvex" --output "$work/Halvex-$version.tar.gz" >/dev/null
@@ -56,6 +56,7 @@ dpkg-deb -c "$deb" | awk '{ if ($7 == "->") print $1, $6, "->", $8; else print $
   sed 's/ \.\// \//' >"$work/contents"
 listed() { grep -qxF -e "$1" "$work/contents"; }
 check "the executable under /opt/Halvex" listed "-rwxr-xr-x /opt/Halvex/halvex"
+check "the updater's swap helper beside it" listed "-rwxr-xr-x /opt/Halvex/halvex-bundle-swap"
 check "the marker under /opt/Halvex" listed "-rw-r--r-- /opt/Halvex/.halvex-bundle"
 check "the desktop file in the system place" listed "-rw-r--r-- /usr/share/applications/$id.desktop"
 for size in 32 128 256; do
