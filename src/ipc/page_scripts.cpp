@@ -84,19 +84,6 @@ std::string buildInvokeScript(const InvokeScriptOptions& options) {
   return fillTemplate(std::move(text), "protocol_scheme", options.useHttpsScheme ? "https" : "http");
 }
 
-std::string notificationPageScript() {
-  // A plain substitution, not the JSON form: the script compares it as a boolean.
-  return replaceAll(script("notification"), "__TEMPLATE_windows__", "false");
-}
-
-std::string openerPageScript() {
-  return script("opener");
-}
-
-std::string dialogPageScript() {
-  return script("dialog");
-}
-
 std::vector<std::string> builtInServicePageScripts() {
   std::string path = fillTemplate(script("path"), "sep", "/");
   path = fillTemplate(std::move(path), "delimiter", ":");

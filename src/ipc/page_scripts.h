@@ -28,10 +28,6 @@ struct InvokeScriptOptions {
 // The transport client (step 2). Built once per run, because it embeds the invoke key.
 std::string buildInvokeScript(const InvokeScriptOptions& options);
 
-// Page scripts of the application's services, for their registration records.
-std::string notificationPageScript();
-std::string openerPageScript();
-std::string dialogPageScript();
 // Page scripts of the built-in services, in their registration order: path, event, window (drag
 // regions), webview (print).
 std::vector<std::string> builtInServicePageScripts();

@@ -10,7 +10,7 @@ ScriptListInputs inputs() {
   in.windowLabel = "main";
   in.webviewLabel = "we\"b";
   in.invokeScript = buildInvokeScript({"abcdeABCDE0123456789", false});
-  in.servicePageScripts = {notificationPageScript(), openerPageScript()};
+  in.servicePageScripts = {"first()", "second()"};
   in.extraScripts = {zoomKeysScript(), InitScript{"extra()", false}};
   return in;
 }
@@ -33,9 +33,8 @@ TEST(PageScripts, TheListRunsShimPresenceInvokeMetadataInitServicesThenExtras) {
   EXPECT_NE(list[3].source.find(R"(currentWebview: { label: "we\"b" })"), std::string::npos);
   EXPECT_NE(list[4].source.find(R"(JSON.parse('{"pattern":"brownfield"}'))"), std::string::npos);
   EXPECT_EQ(list[4].source.find("Object.freeze(Object.prototype)"), std::string::npos);
-  EXPECT_TRUE(list[5].source.starts_with("(function () { "));
-  EXPECT_NE(list[5].source.find("plugin:notification|notify"), std::string::npos);
-  EXPECT_NE(list[6].source.find("plugin:opener|open_url"), std::string::npos);
+  EXPECT_EQ(list[5].source, "(function () { first() })();");
+  EXPECT_EQ(list[6].source, "(function () { second() })();");
   EXPECT_NE(list[7].source.find("set_webview_zoom"), std::string::npos);
   EXPECT_EQ(list[8].source, "extra()");
   for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(list[i].mainFrameOnly) << i;
@@ -56,7 +55,6 @@ TEST(PageScripts, EverySlotIsFilledAndTheOsNameIsLinux) {
   EXPECT_NE(init.find("`${protocol}://localhost/${path}`"), std::string::npos);
   EXPECT_NE(in.invokeScript.find(R"(JSON.parse('"linux"'))"), std::string::npos);
   EXPECT_NE(in.invokeScript.find(R"(JSON.parse('"plugin:__BRIDGE_CHANNEL__|fetch"'))"), std::string::npos);
-  EXPECT_NE(notificationPageScript().find("const windows = false"), std::string::npos);
   EXPECT_NE(builtInServicePageScripts()[0].find(R"(sep: JSON.parse('"/"'), delimiter: JSON.parse('":"'))"),
             std::string::npos);
 }

@@ -10,9 +10,6 @@
 
 namespace halvex::policy {
 
-// The scope id of the opener's open_url grants.
-inline constexpr std::uint64_t kMailConnectScope = 1;
-
 // Builds the policy for the workspace service at `serviceHost` (a host name with an optional ":port", the
 // build setting halvex::settings::kServiceHost in the program). Every label and URL pattern is compiled
 // here, once. Fails when the host does not make a valid URL or a pattern does not compile; the caller

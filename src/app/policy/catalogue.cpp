@@ -3,19 +3,22 @@
 #include <string_view>
 #include <utility>
 
+#include "services/dialog/command_table.h"
+#include "services/notification/command_table.h"
+#include "services/opener/command_table.h"
+#include "services/updater/command_table.h"
+
 namespace halvex::policy {
 namespace {
 
 using Names = std::vector<std::string_view>;
 
-// One manifest. Every command gets an "allow-" and a "deny-" permission named after it (underscores
-// written as hyphens). `standIns` are permissions named after something that is not a command of the
-// manifest and that allow or deny another command instead.
+// One manifest without a service folder. Every command gets an "allow-" and a "deny-" permission named
+// after it (underscores written as hyphens).
 struct ManifestRow {
   std::string_view key;
   Names commands;
   std::optional<Names> defaultGroup;  // permission names, or full identifiers of other manifests
-  std::vector<std::pair<std::string_view, std::string_view>> standIns{};  // permission stem -> command
 };
 
 // clang-format off
@@ -101,29 +104,9 @@ const std::vector<ManifestRow>& rows() {
            "allow-is-always-on-top", "allow-activity-name", "allow-scene-identifier",
            "allow-internal-toggle-maximize"}},
 
-    // "ask" and "confirm" are shown through the message command; there are no commands of those names.
-    {"dialog", {"message", "open", "save"},
-     Names{"allow-message", "allow-save", "allow-open"},
-     {{"ask", "message"}, {"confirm", "message"}}},
-
-    {"notification",
-     {"is_permission_granted", "request_permission", "notify", "register_action_types", "register_listener",
-      "cancel", "get_pending", "remove_active", "get_active", "check_permissions", "show", "batch",
-      "list_channels", "delete_channel", "create_channel", "permission_state"},
-     Names{"allow-is-permission-granted", "allow-request-permission", "allow-notify",
-           "allow-register-action-types", "allow-register-listener", "allow-cancel", "allow-get-pending",
-           "allow-remove-active", "allow-get-active", "allow-check-permissions", "allow-show", "allow-batch",
-           "allow-list-channels", "allow-delete-channel", "allow-create-channel", "allow-permission-state"}},
-
-    // "allow-default-urls" is added below: it allows no command and carries a scope.
-    {"opener", {"open_path", "open_url", "reveal_item_in_dir"},
-     Names{"allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls"}},
-
+    // The two application services that exist by name only.
     {"halvex-lock", {}, std::nullopt},
     {"halvex-push", {}, std::nullopt},
-
-    {"updater", {"check", "download", "download_and_install", "install"},
-     Names{"allow-check", "allow-download", "allow-install", "allow-download-and-install"}},
   };
   return kRows;
 }
@@ -137,14 +120,41 @@ std::string hyphenated(std::string_view command) {
   return out;
 }
 
-void addPair(PermissionManifest& manifest, std::string_view stem, std::string_view command) {
-  std::string allow = "allow-" + hyphenated(stem);
-  std::string deny = "deny-" + hyphenated(stem);
+// The permission named `allow` allows `command`; its "deny-" twin denies it.
+void addPair(PermissionManifest& manifest, const std::string& allow, std::string_view command) {
+  constexpr std::string_view kAllow = "allow-";
+  std::string deny = "deny-" + allow.substr(allow.starts_with(kAllow) ? kAllow.size() : 0);
   manifest.permissions[allow] = Permission{allow, {std::string(command)}, {}, std::nullopt};
   manifest.permissions[deny] = Permission{deny, {}, {std::string(command)}, std::nullopt};
 }
 
+PermissionManifest fromService(const services::ServicePermissions& service) {
+  PermissionManifest manifest;
+  manifest.key = std::string(service.service);
+  for (const services::CommandPermission& command : service.commands) {
+    manifest.commands.emplace_back(command.command);
+    addPair(manifest, std::string(command.permission), command.command);
+  }
+  for (const services::StandInPermission& standIn : service.standIns) {
+    addPair(manifest, std::string(standIn.permission), standIn.command);
+  }
+  for (const services::ScopePermission& scoped : service.scopePermissions) {
+    Permission permission{std::string(scoped.permission), {}, {}, ScopeRecord{}};
+    permission.scope->allow = scoped.allow;
+    manifest.permissions.emplace(permission.identifier, std::move(permission));
+  }
+  if (service.defaultGroup) {
+    manifest.defaultGroup =
+        PermissionGroup{"default", {service.defaultGroup->begin(), service.defaultGroup->end()}};
+  }
+  return manifest;
+}
+
 }  // namespace
+
+std::vector<services::ServicePermissions> servicePermissions() {
+  return {dialog::permissions(), notification::permissions(), opener::permissions(), updater::permissions()};
+}
 
 Catalogue builtInCatalogue() {
   Catalogue catalogue;
@@ -153,23 +163,18 @@ Catalogue builtInCatalogue() {
     manifest.key = std::string(row.key);
     for (std::string_view command : row.commands) {
       manifest.commands.emplace_back(command);
-      addPair(manifest, command, command);
+      addPair(manifest, "allow-" + hyphenated(command), command);
     }
-    for (const auto& [stem, command] : row.standIns) addPair(manifest, stem, command);
     if (row.defaultGroup) {
       manifest.defaultGroup =
           PermissionGroup{"default", {row.defaultGroup->begin(), row.defaultGroup->end()}};
     }
     catalogue.emplace(manifest.key, std::move(manifest));
   }
-
-  // The opener's stock list of openable addresses: mail and telephone links and any web address. It has
-  // no deny twin. The policy does not grant it to the page (scope 1 is much narrower).
-  Permission defaultUrls{"allow-default-urls", {}, {}, ScopeRecord{}};
-  for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
-    defaultUrls.scope->allow.push_back(Json{{"url", url}});
+  for (const services::ServicePermissions& service : servicePermissions()) {
+    PermissionManifest manifest = fromService(service);
+    catalogue.emplace(manifest.key, std::move(manifest));
   }
-  catalogue["opener"].permissions.emplace(defaultUrls.identifier, std::move(defaultUrls));
   return catalogue;
 }
 

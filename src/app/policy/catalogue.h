@@ -1,6 +1,9 @@
 // The permission catalogue: every manifest the program knows, with its commands, its default group and its
 // permissions. The grants of the policy derive from it; nothing at run time reads it, it documents where
 // each grant comes from and lets tests hold the grants against it.
+//
+// The manifests of the application's services are derived from their command tables (services/<name>/);
+// the core families, which have no service of their own, are data here.
 #pragma once
 
 #include <functional>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "app/policy/grant.h"
+#include "services/command_table.h"
 
 namespace halvex::policy {
 
@@ -35,6 +39,10 @@ struct PermissionManifest {
 };
 
 using Catalogue = std::map<std::string, PermissionManifest, std::less<>>;
+
+// The permission manifests of the application's services that have commands: dialog, notification, opener,
+// updater.
+std::vector<services::ServicePermissions> servicePermissions();
 
 Catalogue builtInCatalogue();
 

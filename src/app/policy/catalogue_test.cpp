@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -103,6 +105,74 @@ TEST(Catalogue, NotedExceptionsAreCarriedAsData) {
             Json::parse(R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
   EXPECT_TRUE(defaultUrls.scope->deny.empty());
   EXPECT_FALSE(opener.permissions.count("deny-default-urls"));
+}
+
+// The service manifests are derived from the services' command tables; these are the shipped lists.
+TEST(Catalogue, TheManifestsDerivedFromTheServiceCommandTablesAreTheShippedOnes) {
+  struct Expected {
+    std::string key;
+    std::vector<std::string> commands;  // sorted
+    std::optional<std::vector<std::string>> defaultGroup;
+    std::vector<std::string> extraPermissions;  // besides allow- and deny- of each command
+  };
+  const std::vector<std::string> notificationGroup = {"allow-is-permission-granted",
+                                                      "allow-request-permission",
+                                                      "allow-notify",
+                                                      "allow-register-action-types",
+                                                      "allow-register-listener",
+                                                      "allow-cancel",
+                                                      "allow-get-pending",
+                                                      "allow-remove-active",
+                                                      "allow-get-active",
+                                                      "allow-check-permissions",
+                                                      "allow-show",
+                                                      "allow-batch",
+                                                      "allow-list-channels",
+                                                      "allow-delete-channel",
+                                                      "allow-create-channel",
+                                                      "allow-permission-state"};
+  const std::vector<Expected> expected = {
+      {"dialog",
+       {"message", "open", "save"},
+       {{"allow-message", "allow-save", "allow-open"}},
+       {"allow-ask", "deny-ask", "allow-confirm", "deny-confirm"}},
+      {"notification",
+       {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
+        "get_pending", "is_permission_granted", "list_channels", "notify", "permission_state",
+        "register_action_types", "register_listener", "remove_active", "request_permission", "show"},
+       notificationGroup,
+       {}},
+      {"opener",
+       {"open_path", "open_url", "reveal_item_in_dir"},
+       {{"allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls"}},
+       {"allow-default-urls"}},
+      {"updater",
+       {"check", "download", "download_and_install", "install"},
+       {{"allow-check", "allow-download", "allow-install", "allow-download-and-install"}},
+       {}},
+      {"halvex-lock", {}, std::nullopt, {}},
+      {"halvex-push", {}, std::nullopt, {}},
+  };
+  const Catalogue catalogue = builtInCatalogue();
+  for (const Expected& want : expected) {
+    ASSERT_TRUE(catalogue.count(want.key)) << want.key;
+    const PermissionManifest& manifest = catalogue.at(want.key);
+    std::vector<std::string> commands = manifest.commands;
+    std::sort(commands.begin(), commands.end());
+    EXPECT_EQ(commands, want.commands) << want.key;
+    ASSERT_EQ(manifest.defaultGroup.has_value(), want.defaultGroup.has_value()) << want.key;
+    if (want.defaultGroup) {
+      EXPECT_EQ(manifest.defaultGroup->members, *want.defaultGroup) << want.key;
+    }
+    std::set<std::string> permissions(want.extraPermissions.begin(), want.extraPermissions.end());
+    for (const std::string& command : want.commands) {
+      permissions.insert("allow-" + hyphenated(command));
+      permissions.insert("deny-" + hyphenated(command));
+    }
+    std::set<std::string> derived;
+    for (const auto& [name, permission] : manifest.permissions) derived.insert(name);
+    EXPECT_EQ(derived, permissions) << want.key;
+  }
 }
 
 // The grant table is what notification:default and opener:allow-open-url resolve to.

@@ -3,7 +3,8 @@
 namespace halvex::app {
 
 Application::Application(std::shared_ptr<const ApplicationContext> context, std::string invokeKey,
-                         std::string invokeScript, std::vector<ServiceRecord> services, host::Host& host)
+                         std::string invokeScript, std::vector<services::ServiceRecord> services,
+                         host::Host& host)
     : context_(std::move(context)),
       invokeKey_(std::move(invokeKey)),
       invokeScript_(std::move(invokeScript)),

@@ -4,28 +4,26 @@
 //
 // Threads: context(), services(), findService(), invokeKey() and host().loop() may be used from any thread;
 // the service list never changes after the build, so routing needs no lock. manage()/state() take the
-// state lock. Everything else of the host is main-thread only.
+// store's lock. Everything else of the host is main-thread only.
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 #include "app/config/application_context.h"
-#include "app/service/service.h"
 #include "host/window_host.h"
 #include "ipc/command.h"
+#include "services/service_record.h"
+#include "services/state_store.h"
 
 namespace halvex::app {
 
 class Application {
  public:
   Application(std::shared_ptr<const ApplicationContext> context, std::string invokeKey,
-              std::string invokeScript, std::vector<ServiceRecord> services, host::Host& host);
+              std::string invokeScript, std::vector<services::ServiceRecord> services, host::Host& host);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -37,7 +35,7 @@ class Application {
   host::Host& host() const { return host_; }
 
   // The services in registration order.
-  const std::vector<ServiceRecord>& services() const { return services_; }
+  const std::vector<services::ServiceRecord>& services() const { return services_; }
   // The command table of the service named exactly `name`, or nullptr when none is registered.
   const ipc::CommandTable* findService(std::string_view name) const;
 
@@ -45,25 +43,23 @@ class Application {
   // that type is already stored.
   template <class T>
   bool manage(std::shared_ptr<T> value) {
-    std::lock_guard lock(stateMutex_);
-    return state_.emplace(std::type_index(typeid(T)), std::shared_ptr<void>(std::move(value))).second;
+    return state_.manage(std::move(value));
   }
   // The stored value of type T, or nullptr.
   template <class T>
   std::shared_ptr<T> state() const {
-    std::lock_guard lock(stateMutex_);
-    const auto found = state_.find(std::type_index(typeid(T)));
-    return found == state_.end() ? nullptr : std::static_pointer_cast<T>(found->second);
+    return state_.state<T>();
   }
+  // The same store, as service setups receive it.
+  services::StateStore& stateStore() { return state_; }
 
  private:
   std::shared_ptr<const ApplicationContext> context_;
   std::string invokeKey_;
   std::string invokeScript_;
-  std::vector<ServiceRecord> services_;
+  std::vector<services::ServiceRecord> services_;
   host::Host& host_;
-  mutable std::mutex stateMutex_;
-  std::map<std::type_index, std::shared_ptr<void>> state_;
+  services::StateStore state_;
 };
 
 using AppHandle = std::shared_ptr<Application>;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/config/application_context.h"
-#include "app/service/service.h"
 #include "app/startup/application.h"
 #include "base/result.h"
 #include "host/window_host.h"
+#include "services/service_record.h"
 
 namespace halvex::app {
 
@@ -31,8 +31,8 @@ class Builder {
   // Appends `record`; a record already registered under the same name is removed first, so the last
   // registration of a name wins and takes the later position. Fails with a "valid plugin" message for the
   // reserved names "core" and "bridge".
-  Result<void> registerService(ServiceRecord record);
-  const std::vector<ServiceRecord>& services() const { return services_; }
+  Result<void> registerService(services::ServiceRecord record);
+  const std::vector<services::ServiceRecord>& services() const { return services_; }
 
   void setSetupHook(SetupHook hook) { setupHook_ = std::move(hook); }
   const SetupHook& setupHook() const { return setupHook_; }
@@ -45,7 +45,7 @@ class Builder {
  private:
   std::string invokeKey_;
   std::string invokeScript_;
-  std::vector<ServiceRecord> services_;
+  std::vector<services::ServiceRecord> services_;
   SetupHook setupHook_;
 };
 

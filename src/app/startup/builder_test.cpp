@@ -7,14 +7,14 @@
 namespace halvex::app {
 namespace {
 
-ServiceRecord record(std::string name, std::optional<std::string> script = std::nullopt) {
-  ServiceRecord r;
+services::ServiceRecord record(std::string name, std::optional<std::string> script = std::nullopt) {
+  services::ServiceRecord r;
   r.name = std::move(name);
   r.pageScript = std::move(script);
   return r;
 }
 
-std::vector<std::string> namesOf(const std::vector<ServiceRecord>& services) {
+std::vector<std::string> namesOf(const std::vector<services::ServiceRecord>& services) {
   std::vector<std::string> names;
   for (const auto& s : services) names.push_back(s.name);
   return names;
@@ -59,10 +59,10 @@ TEST(Builder, RunsEachSetupInRegistrationOrderWithItsOwnSectionThenInstallsTheMe
   Builder builder("k");
   std::vector<std::string> calls;
   for (const char* name : {"dialog", "updater", "opener"}) {
-    ServiceRecord r = record(name);
-    r.setup = [&calls, &host, name](Application&, const nlohmann::json* config) -> Result<void> {
+    services::ServiceRecord r = record(name);
+    r.setup = [&calls, &host, name](services::ServiceContext& service) -> Result<void> {
       EXPECT_TRUE(host.events.empty()) << "setups run before the menu is installed";
-      calls.push_back(std::string(name) + (config ? " with section" : " without section"));
+      calls.push_back(std::string(name) + (service.config ? " with section" : " without section"));
       return {};
     };
     ASSERT_TRUE(builder.registerService(std::move(r)).ok());
@@ -81,10 +81,10 @@ TEST(Builder, StopsAtTheFirstFailingSetupAndReturnsItsError) {
   testing::FakeHost host;
   Builder builder("k");
   bool laterRan = false;
-  ServiceRecord failing = record("first");
-  failing.setup = [](Application&, const nlohmann::json*) -> Result<void> { return fail("first broke"); };
-  ServiceRecord later = record("second");
-  later.setup = [&laterRan](Application&, const nlohmann::json*) -> Result<void> {
+  services::ServiceRecord failing = record("first");
+  failing.setup = [](services::ServiceContext&) -> Result<void> { return fail("first broke"); };
+  services::ServiceRecord later = record("second");
+  later.setup = [&laterRan](services::ServiceContext&) -> Result<void> {
     laterRan = true;
     return {};
   };
@@ -97,10 +97,31 @@ TEST(Builder, StopsAtTheFirstFailingSetupAndReturnsItsError) {
   EXPECT_TRUE(host.events.empty()) << "no menu after a failed build";
 }
 
+// A setup sees the application only through its context: the package, the application's state store and
+// the main thread's loop.
+TEST(Builder, GivesEachSetupThePackageTheApplicationStoreAndTheMainThreadPoster) {
+  testing::FakeHost host;
+  Builder builder("k");
+  services::ServiceRecord keeper = record("keeper");
+  keeper.setup = [](services::ServiceContext& service) -> Result<void> {
+    EXPECT_EQ(service.package.name, "Halvex");
+    EXPECT_EQ(service.package.version.toString(), "1.4.0");
+    EXPECT_TRUE(service.state.manage(std::make_shared<std::string>("kept")));
+    service.postToMainThread([] {});
+    return {};
+  };
+  ASSERT_TRUE(builder.registerService(std::move(keeper)).ok());
+  auto app = std::move(builder).build(context(), host);
+  ASSERT_TRUE(app.ok()) << app.error().message;
+  ASSERT_NE((*app)->state<std::string>(), nullptr);
+  EXPECT_EQ(*(*app)->state<std::string>(), "kept");
+  EXPECT_EQ(static_cast<testing::FakeLoop&>(host.loop()).posted.size(), 1u);
+}
+
 TEST(Application, StoresOneStateValuePerTypeAndFindsServicesByExactName) {
   testing::FakeHost host;
   Builder builder("k");
-  ServiceRecord withCommand = record("svc");
+  services::ServiceRecord withCommand = record("svc");
   withCommand.commands.add("ping", [](ipc::Request, ipc::Responder) {});
   ASSERT_TRUE(builder.registerService(std::move(withCommand)).ok());
   auto app = std::move(builder).build(context(), host);

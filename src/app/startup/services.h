@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/service/service.h"
+#include "services/service_record.h"
 
 namespace halvex::app {
 
 // "halvex-push" and "halvex-lock" exist by name only: no page script, no command, no state. The updater's
-// setup decodes its configuration section and stores the updater state (updater::UpdaterState) in the
+// setup decodes its configuration section and keeps the updater state (updater::UpdaterState) in the
 // application; `trustedCertificateFile` is the build's extra trusted certificate, empty in releases.
-std::vector<ServiceRecord> applicationServices(const std::string& trustedCertificateFile);
+std::vector<services::ServiceRecord> applicationServices(const std::string& trustedCertificateFile);
 
 }  // namespace halvex::app

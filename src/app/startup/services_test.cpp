@@ -56,7 +56,7 @@ TEST(ApplicationServices, PushAndLockExistByNameOnlyAndHandleNoCommand) {
   const auto& services = (*app)->services();
   ASSERT_EQ(services.size(), 6u);
   for (std::size_t position : {2u, 3u}) {
-    const ServiceRecord& service = services[position];
+    const services::ServiceRecord& service = services[position];
     EXPECT_FALSE(service.pageScript.has_value()) << service.name;
     EXPECT_FALSE(static_cast<bool>(service.setup)) << service.name;
     for (const char* command : {"push", "lock", "notify", ""}) {
@@ -93,16 +93,6 @@ TEST(ApplicationServices, AnUpdaterSectionThatDoesNotDecodeFailsTheBuildWithTheS
   EXPECT_TRUE(app.error().message.starts_with(
       "Error deserializing 'plugins.updater' within your Bridge configuration: "))
       << app.error().message;
-}
-
-TEST(ApplicationServices, TheUpdaterOffersItsFourPageCommands) {
-  const auto services = applicationServices("");
-  const ServiceRecord& updater = services[4];
-  ASSERT_EQ(updater.name, "updater");
-  for (const char* command : {"check", "download", "install", "download_and_install"}) {
-    EXPECT_NE(updater.commands.find(command), nullptr) << command;
-  }
-  EXPECT_EQ(updater.commands.find("restart"), nullptr);
 }
 
 }  // namespace

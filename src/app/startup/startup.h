@@ -22,7 +22,7 @@ struct StartupSteps {
   std::function<Result<ApplicationContext>()> buildContext;
   ThreadStarter startThread = pthread_create;
   // The services to register, in order.
-  std::function<std::vector<ServiceRecord>()> services;
+  std::function<std::vector<services::ServiceRecord>()> services;
   // The application's setup hook: runs after the configured windows exist.
   SetupHook setupHook;
 };

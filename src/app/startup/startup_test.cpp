@@ -106,9 +106,9 @@ TEST(Startup, EachFatalPathEndsTheProcessWithItsMessageAndStatus) {
       {"reserved name",
        [](StartupSteps& s, testing::FakeHost&) {
          s.services = [] {
-           ServiceRecord core;
+           services::ServiceRecord core;
            core.name = "core";
-           return std::vector<ServiceRecord>{core};
+           return std::vector<services::ServiceRecord>{core};
          };
        },
        1, "`core` is not a valid plugin name: \"core\" and \"bridge\" are reserved\n"},
@@ -125,10 +125,10 @@ TEST(Startup, EachFatalPathEndsTheProcessWithItsMessageAndStatus) {
       {"service setup",
        [](StartupSteps& s, testing::FakeHost&) {
          s.services = [] {
-           ServiceRecord broken;
+           services::ServiceRecord broken;
            broken.name = "opener";
-           broken.setup = [](Application&, const nlohmann::json*) -> Result<void> { return fail("scope"); };
-           return std::vector<ServiceRecord>{broken};
+           broken.setup = [](services::ServiceContext&) -> Result<void> { return fail("scope"); };
+           return std::vector<services::ServiceRecord>{broken};
          };
        },
        1, "error while running Halvex application: scope\n"},
@@ -157,10 +157,10 @@ TEST(Startup, AFailedBuildNeverStartsTheEventLoop) {
     testing::FakeHost host;
     StartupSteps s = steps(host);
     s.services = [] {
-      ServiceRecord broken;
+      services::ServiceRecord broken;
       broken.name = "updater";
-      broken.setup = [](Application&, const nlohmann::json*) -> Result<void> { return fail("no"); };
-      return std::vector<ServiceRecord>{broken};
+      broken.setup = [](services::ServiceContext&) -> Result<void> { return fail("no"); };
+      return std::vector<services::ServiceRecord>{broken};
     };
     s.setupHook = [](const AppHandle&) -> Result<void> {
       std::fputs("setup hook ran\n", stderr);

@@ -1,13 +1,17 @@
 #include "services/dialog/dialog_service.h"
 
-#include "ipc/page_scripts.h"
+#include <memory>
+
+#include "services/dialog/command_table.h"
+#include "services/dialog/page_script.h"
 
 namespace halvex::dialog {
 
-app::ServiceRecord serviceRecord() {
-  app::ServiceRecord record;
-  record.name = "dialog";
-  record.pageScript = std::string(ipc::dialogPageScript());
+services::ServiceRecord serviceRecord() {
+  services::ServiceRecord record;
+  record.name = std::string(kServiceName);
+  record.pageScript = pageScript();
+  record.commands = services::bindCommands(commandRows(), std::make_shared<CommandState>());
   return record;
 }
 

@@ -1,13 +1,17 @@
 #include "services/notification/notification_service.h"
 
-#include "ipc/page_scripts.h"
+#include <memory>
+
+#include "services/notification/command_table.h"
+#include "services/notification/page_script.h"
 
 namespace halvex::notification {
 
-app::ServiceRecord serviceRecord() {
-  app::ServiceRecord record;
-  record.name = "notification";
-  record.pageScript = ipc::notificationPageScript();
+services::ServiceRecord serviceRecord() {
+  services::ServiceRecord record;
+  record.name = std::string(kServiceName);
+  record.pageScript = pageScript();
+  record.commands = services::bindCommands(commandRows(), std::make_shared<CommandState>());
   return record;
 }
 

@@ -1,13 +1,17 @@
 #include "services/opener/opener_service.h"
 
-#include "ipc/page_scripts.h"
+#include <memory>
+
+#include "services/opener/command_table.h"
+#include "services/opener/page_script.h"
 
 namespace halvex::opener {
 
-app::ServiceRecord serviceRecord() {
-  app::ServiceRecord record;
-  record.name = "opener";
-  record.pageScript = std::string(ipc::openerPageScript());
+services::ServiceRecord serviceRecord() {
+  services::ServiceRecord record;
+  record.name = std::string(kServiceName);
+  record.pageScript = pageScript();
+  record.commands = services::bindCommands(commandRows(), std::make_shared<CommandState>());
   return record;
 }
 

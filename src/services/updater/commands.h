@@ -23,6 +23,7 @@
 
 #include "base/semver.h"
 #include "ipc/command.h"
+#include "services/updater/releases.h"
 #include "services/updater/state.h"
 
 namespace halvex::updater {
@@ -41,6 +42,21 @@ struct CommandEnvironment {
   std::function<void(std::function<void()>)> spawn;
 };
 
+// What the updater's commands share: the environment and the releases found so far.
+struct CommandState {
+  CommandEnvironment environment;
+  Releases releases;
+};
+
+// The handlers, as the command table lists them.
+void check(const std::shared_ptr<CommandState>& shared, ipc::Request request, ipc::Responder responder);
+void downloadRelease(const std::shared_ptr<CommandState>& shared, ipc::Request request,
+                     ipc::Responder responder);
+void install(const std::shared_ptr<CommandState>& shared, ipc::Request request, ipc::Responder responder);
+void downloadAndInstall(const std::shared_ptr<CommandState>& shared, ipc::Request request,
+                        ipc::Responder responder);
+
+// The dispatcher's table of the updater, bound to a fresh CommandState with `environment`.
 ipc::CommandTable commandTable(CommandEnvironment environment);
 
 }  // namespace halvex::updater

@@ -6,9 +6,12 @@ const path = require('node:path')
 const vm = require('node:vm')
 
 const scriptDir = path.join(__dirname, '..')
+const servicesDir = path.join(__dirname, '..', '..', '..', 'services')
 
+// A bridge script of scripts/, or else the page script of the service of that name (services/{name}/).
 function source(name) {
-  return fs.readFileSync(path.join(scriptDir, `${name}.js`), 'utf8')
+  const own = path.join(scriptDir, `${name}.js`)
+  return fs.readFileSync(fs.existsSync(own) ? own : path.join(servicesDir, name, `${name}.js`), 'utf8')
 }
 
 function templateValue(value) {
@@ -161,6 +164,21 @@ function loadBridge(options = {}) {
   return page
 }
 
+// A page whose invoke records the calls and answers from a table of command -> answer.
+function pageWithInvoke(answers = {}) {
+  const page = makeWindow()
+  const calls = []
+  page.win.__BRIDGE_INTERNALS__ = {
+    plugins: {},
+    invoke: (cmd, args) => {
+      calls.push({ cmd, args: args === undefined ? undefined : JSON.parse(JSON.stringify(args)) })
+      return cmd in answers ? Promise.resolve(answers[cmd]) : Promise.reject('Command not allowed by ACL')
+    },
+    unregisterCallback: (id) => calls.push({ unregistered: id }),
+  }
+  return { page, calls }
+}
+
 // A service script, wrapped as the assembly wraps it.
 function loadService(page, name, templates = {}, replacements = {}) {
   let text = fill(source(name), { ...defaultTemplates, ...templates })
@@ -171,4 +189,4 @@ function loadService(page, name, templates = {}, replacements = {}) {
 const tick = () => new Promise((resolve) => setImmediate(resolve))
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
-module.exports = { source, fill, templateValue, makeWindow, loadBridge, loadService, FakeElement, FakeEvent, tick, sleep }
+module.exports = { source, fill, templateValue, makeWindow, pageWithInvoke, loadBridge, loadService, FakeElement, FakeEvent, tick, sleep }

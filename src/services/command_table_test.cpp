@@ -1,0 +1,67 @@
+#include "services/command_table.h"
+
+#include <gtest/gtest.h>
+
+namespace halvex::services {
+namespace {
+
+struct Calls {
+  std::vector<std::string> seen;
+};
+
+void record(const std::shared_ptr<Calls>& calls, ipc::Request request, ipc::Responder responder) {
+  calls->seen.push_back(request.shortCommand);
+  responder.resolve(ipc::Json(request.shortCommand));
+}
+
+const CommandRows<Calls>& rows() {
+  static const CommandRows<Calls> kRows = {
+      {.name = "first",
+       .argumentKeys = {"a"},
+       .handler = record,
+       .permission = "allow-first",
+       .builtIn = grantedBecause("the page needs it")},
+      {.name = "not_here",
+       .argumentKeys = {},
+       .handler = nullptr,
+       .permission = "allow-not-here",
+       .builtIn = grantedWithin(3, "only some addresses")},
+      {.name = "second",
+       .argumentKeys = {},
+       .handler = record,
+       .permission = "allow-second",
+       .builtIn = refusedBecause("native only")},
+  };
+  return kRows;
+}
+
+TEST(CommandTable, BindsEveryRowWithAHandlerToTheSharedStateAndLeavesTheOthersUnhandled) {
+  auto calls = std::make_shared<Calls>();
+  ipc::CommandTable table = bindCommands(rows(), calls);
+  EXPECT_EQ(table.find("not_here"), nullptr);
+  for (const char* command : {"second", "first"}) {
+    const ipc::Handler* handler = table.find(command);
+    ASSERT_NE(handler, nullptr) << command;
+    ipc::Request request;
+    request.shortCommand = command;
+    std::string answer;
+    (*handler)(std::move(request), ipc::Responder(command, [&](ipc::Answer given) { answer = given.json; }));
+    EXPECT_EQ(answer, "\"" + std::string(command) + "\"");
+  }
+  EXPECT_EQ(calls->seen, (std::vector<std::string>{"second", "first"}));
+}
+
+TEST(CommandTable, ThePolicyViewKeepsEveryRowInOrderWithItsGrant) {
+  const std::vector<CommandPermission> permissions = commandPermissions(rows());
+  ASSERT_EQ(permissions.size(), 3u);
+  EXPECT_EQ(permissions[1].command, "not_here");
+  EXPECT_EQ(permissions[1].permission, "allow-not-here");
+  EXPECT_TRUE(permissions[1].builtIn.granted);
+  EXPECT_EQ(permissions[1].builtIn.scopeId, 3u);
+  EXPECT_EQ(permissions[0].builtIn.scopeId, std::nullopt);
+  EXPECT_FALSE(permissions[2].builtIn.granted);
+  EXPECT_EQ(permissions[2].builtIn.reason, "native only");
+}
+
+}  // namespace
+}  // namespace halvex::services

@@ -1,0 +1,41 @@
+#include "services/opener/command_table.h"
+
+namespace halvex::opener {
+
+using services::grantedWithin;
+using services::refusedBecause;
+
+// clang-format off
+const services::CommandRows<CommandState>& commandRows() {
+  static const services::CommandRows<CommandState> kRows = {
+    {.name = "open_path", .argumentKeys = {}, .handler = nullptr, .permission = "allow-open-path",
+     .builtIn = refusedBecause("the workspace never opens local files")},
+    // Connecting a mail account goes through the provider's sign-in page, which must run in the user's real
+    // browser (providers refuse embedded web views). The scope keeps it to the service's own connection
+    // pages, so the page cannot launch arbitrary addresses.
+    {.name = "open_url", .argumentKeys = {}, .handler = nullptr, .permission = "allow-open-url",
+     .builtIn = grantedWithin(kMailConnectScope, "mail-account connection in the user's browser")},
+    {.name = "reveal_item_in_dir", .argumentKeys = {}, .handler = nullptr,
+     .permission = "allow-reveal-item-in-dir",
+     .builtIn = refusedBecause("the workspace never shows local files")},
+  };
+  return kRows;
+}
+// clang-format on
+
+services::ServicePermissions permissions() {
+  // The stock list of openable addresses: mail and telephone links and any web address. The built-in policy
+  // does not grant it to the page (its own scope is much narrower).
+  services::ScopePermission defaultUrls{.permission = "allow-default-urls", .allow = {}};
+  for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
+    defaultUrls.allow.push_back(nlohmann::json{{"url", url}});
+  }
+  return {.service = kServiceName,
+          .commands = services::commandPermissions(commandRows()),
+          .defaultGroup = std::vector<std::string_view>{"allow-open-url", "allow-reveal-item-in-dir",
+                                                        "allow-default-urls"},
+          .standIns = {},
+          .scopePermissions = {std::move(defaultUrls)}};
+}
+
+}  // namespace halvex::opener

@@ -1,0 +1,27 @@
+#include "services/opener/opener_service.h"
+
+#include <gtest/gtest.h>
+
+#include "services/opener/command_table.h"
+
+namespace halvex::opener {
+namespace {
+
+TEST(OpenerService, CarriesItsEmbeddedPageScript) {
+  const services::ServiceRecord record = serviceRecord();
+  EXPECT_EQ(record.name, "opener");
+  ASSERT_TRUE(record.pageScript.has_value());
+  EXPECT_NE(record.pageScript->find("plugin:opener|open_url"), std::string::npos);
+}
+
+// Commands without a handler keep their permission, and the dispatcher reports them as not found.
+TEST(OpenerService, OnlyRowsWithAHandlerReachTheDispatcher) {
+  const services::ServiceRecord record = serviceRecord();
+  ASSERT_EQ(commandRows().size(), 3u);
+  for (const auto& row : commandRows()) {
+    EXPECT_EQ(record.commands.find(row.name) != nullptr, row.handler != nullptr) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace halvex::opener

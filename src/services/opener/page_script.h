@@ -1,0 +1,15 @@
+// The opener's page script: opener.js in this folder, embedded at build time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace halvex::opener {
+
+// The text of {name}.js in this folder; empty when there is no such script.
+std::string_view embeddedScript(std::string_view name);
+
+// The script as every page receives it: it hands blank-target and modified link clicks to open_url.
+std::string pageScript();
+
+}  // namespace halvex::opener

@@ -1,0 +1,61 @@
+// The registration record of a native service, and the narrow context its setup receives.
+//
+// Records are plain values built on the main thread before the application exists; the application keeps
+// them in registration order, and the page reaches a service's commands as "plugin:{name}|{command}".
+// Services see the application only through ServiceContext, so that nothing under services/ depends on
+// the application's assembly.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "base/semver.h"
+#include "ipc/command.h"
+#include "services/state_store.h"
+
+namespace halvex::services {
+
+// What a service may know of the program it runs in.
+struct PackageInfo {
+  std::string name;       // the product name, "Halvex"
+  base::Version version;  // the running version
+};
+
+// What a service's setup receives. Valid for the call only, except the two functions and the store, which
+// live as long as the application: a service may keep copies of the functions and the store's values.
+struct ServiceContext {
+  // Any thread. Runs a task once on a worker thread of the asynchronous runtime; nobody waits for it.
+  std::function<void(std::function<void()>)> spawn;
+  // Any thread. Queues work to run once on the main thread, in posting order; never runs it inline.
+  std::function<void(std::function<void()>)> postToMainThread;
+  // The service's own section of the configuration (the entry named after it under `plugins`), or nullptr.
+  const nlohmann::json* config = nullptr;
+  PackageInfo package;
+  // Where the service keeps state that other parts of the program read.
+  StateStore& state;
+};
+
+struct ServiceRecord {
+  // The service part of command names and permission identifiers. "core" and "bridge" are reserved.
+  std::string name;
+  // Injected into every page before the page's own scripts, in registration order; none when empty.
+  std::optional<std::string> pageScript;
+  // Short command name -> handler; an empty table handles no command.
+  ipc::CommandTable commands;
+  // Runs once, on the main thread, while the application is built, in registration order and before any
+  // command of the service can be called. An error stops start-up; a configuration section that does not
+  // decode should be reported through settingsError(). Empty: nothing to set up.
+  std::function<Result<void>(ServiceContext& context)> setup;
+};
+
+// The error of a service whose configuration section does not decode, given the decoder's message.
+inline Error settingsError(std::string_view service, std::string_view decoderMessage) {
+  return fail("Error deserializing 'plugins." + std::string(service) +
+              "' within your Bridge configuration: " + std::string(decoderMessage));
+}
+
+}  // namespace halvex::services

@@ -1,0 +1,36 @@
+#include "services/updater/command_table.h"
+
+namespace halvex::updater {
+
+using services::refusedBecause;
+
+// Updates are checked, downloaded and installed by the native update flow, which never passes the policy;
+// the page has no say in them. The commands exist so that a policy change is all it takes.
+constexpr std::string_view kNativeFlow = "the native update flow owns updates";
+
+// clang-format off
+const services::CommandRows<CommandState>& commandRows() {
+  static const services::CommandRows<CommandState> kRows = {
+    {.name = "check", .argumentKeys = {"headers", "timeout", "target"}, .handler = check,
+     .permission = "allow-check", .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "download", .argumentKeys = {"rid", "onEvent"}, .handler = downloadRelease,
+     .permission = "allow-download", .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "download_and_install", .argumentKeys = {"rid", "onEvent"}, .handler = downloadAndInstall,
+     .permission = "allow-download-and-install", .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "install", .argumentKeys = {"rid"}, .handler = install,
+     .permission = "allow-install", .builtIn = refusedBecause(kNativeFlow)},
+  };
+  return kRows;
+}
+// clang-format on
+
+services::ServicePermissions permissions() {
+  return {.service = kServiceName,
+          .commands = services::commandPermissions(commandRows()),
+          .defaultGroup = std::vector<std::string_view>{"allow-check", "allow-download", "allow-install",
+                                                        "allow-download-and-install"},
+          .standIns = {},
+          .scopePermissions = {}};
+}
+
+}  // namespace halvex::updater
