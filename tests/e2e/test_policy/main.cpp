@@ -10,7 +10,7 @@
 
 int main() {
   using namespace halvex;
-  const std::unique_ptr<host::Host> host = host::createHost({"com.halvexre.desktop", "Halvex", "1.4.0"});
+  const std::unique_ptr<host::Host> host = host::createHost({"com.halvexre.desktop", "Halvex", "1.4.0", {}});
   app::StartupSteps steps = app::defaultStartupSteps(dialog::createPlatformPresenter());
   steps.buildContext = [] {
     const app::BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
