@@ -6,6 +6,7 @@
 #include "app/config/default_icon.h"
 #include "app/startup/startup.h"
 #include "host/window_host.h"
+#include "services/dialog/presenter.h"
 #include "services/updater/restart.h"
 
 namespace {
@@ -23,6 +24,6 @@ int main() {
   const std::unique_ptr<halvex::host::Host> host =
       halvex::host::createHost({"com.halvexre.desktop", "Halvex", "1.4.0", applicationIcons()});
   // After an update the loop ends with a restart request: the new version then replaces this process.
-  return halvex::updater::relaunchIfRequested(
-      halvex::app::runApplication(*host, halvex::app::defaultStartupSteps()));
+  return halvex::updater::relaunchIfRequested(halvex::app::runApplication(
+      *host, halvex::app::defaultStartupSteps(halvex::dialog::createPlatformPresenter())));
 }

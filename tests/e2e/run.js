@@ -4,7 +4,7 @@
 //
 //   node run.js --app build/test/src/app/halvex --cert build/test/e2e/cert.pem \
 //               --service-host 127.0.0.1:18443 --close-helper build/test/tests/e2e_close_window \
-//               scenarios/window.js
+//               --test-policy-app build/test/tests/halvex_test_policy scenarios/window.js
 //
 // A scenario file exports { pages, run(t) }: `pages` maps paths of the test workspace to HTML (or to a
 // handler function), `run` drives the app through `t` and calls t.step() for each behaviour it checks.
@@ -26,11 +26,13 @@ async function main() {
       cert: { type: 'string' },
       'service-host': { type: 'string' },
       'close-helper': { type: 'string' },
+      'test-policy-app': { type: 'string' },
     },
     allowPositionals: true,
   });
   if (!values.app || !values.cert || !values['service-host'] || positionals.length !== 1) {
-    console.error('usage: run.js --app BIN --cert PEM --service-host HOST:PORT [--close-helper BIN] SCENARIO');
+    console.error('usage: run.js --app BIN --cert PEM --service-host HOST:PORT [--close-helper BIN] ' +
+      '[--test-policy-app BIN] SCENARIO');
     return 2;
   }
   const scenarioFile = path.resolve(positionals[0]);
@@ -61,9 +63,12 @@ async function main() {
       run: (cmd, args, options) => run(cmd, args, { env: desktop.env, ...options }),
       runChecked: (cmd, args, options) => runChecked(cmd, args, { env: desktop.env, ...options }),
       makeHome: (name = 'home') => makeHome(work, name),
-      // Starts the app; give `home` to reuse the data of an earlier launch.
-      launch(home) {
-        const app = new App(path.resolve(values.app), desktop.env, home || makeHome(work, 'home'));
+      // Starts the app; give `home` to reuse the data of an earlier launch. `testPolicy` starts the build
+      // whose capability policy also grants the dialog commands to the workspace's pages.
+      launch(home, { testPolicy = false } = {}) {
+        if (testPolicy && !values['test-policy-app']) throw new Error('no --test-policy-app given');
+        const binary = testPolicy ? values['test-policy-app'] : values.app;
+        const app = new App(path.resolve(binary), desktop.env, home || makeHome(work, 'home'));
         apps.push(app);
         return app.start();
       },

@@ -1,7 +1,5 @@
 #include "app/config/application_context.h"
 
-#include "app/policy/built_in_policy.h"
-
 namespace halvex::app {
 
 ApplicationContext::ApplicationContext(AppConfig config, PackageDetails packageDetails,
@@ -23,12 +21,13 @@ const nlohmann::json* ApplicationContext::serviceConfig(std::string_view name) c
 }
 
 Result<ApplicationContext> buildApplicationContext(const BuildSettings& settings,
-                                                   std::vector<std::string> pageInterfaceScripts) {
+                                                   std::vector<std::string> pageInterfaceScripts,
+                                                   PolicyBuilder buildPolicy) {
   auto config = buildAppConfig(settings);
   if (!config) return config.error();
   auto packageDetails = buildPackageDetails();
   if (!packageDetails) return packageDetails.error();
-  auto capabilityPolicy = policy::buildCapabilityPolicy(settings.serviceHost);
+  auto capabilityPolicy = buildPolicy(settings.serviceHost);
   if (!capabilityPolicy) return fail("invalid capability policy: " + capabilityPolicy.error().message);
   return ApplicationContext(std::move(config).value(), std::move(packageDetails).value(),
                             std::move(pageInterfaceScripts), std::move(capabilityPolicy).value());

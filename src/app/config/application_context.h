@@ -18,6 +18,7 @@
 
 #include "app/config/app_config.h"
 #include "app/config/default_icon.h"
+#include "app/policy/built_in_policy.h"
 #include "app/policy/capability_policy.h"
 #include "base/result.h"
 #include "url/url.h"
@@ -51,10 +52,15 @@ class ApplicationContext {
   policy::CapabilityPolicy capabilityPolicy_;
 };
 
+// Makes the capability policy for a service host.
+using PolicyBuilder = Result<policy::CapabilityPolicy> (*)(std::string_view serviceHost);
+
 // Assembles the context for these build settings: configuration, package details, the capability policy for
 // the service host, and the page-side interface scripts given (core, dialog, notification, opener, updater).
+// The program uses the built-in policy; test programs may pass one of their own.
 // Any failure is a programming or build-settings error; start-up treats it as fatal.
 Result<ApplicationContext> buildApplicationContext(const BuildSettings& settings,
-                                                   std::vector<std::string> pageInterfaceScripts);
+                                                   std::vector<std::string> pageInterfaceScripts,
+                                                   PolicyBuilder buildPolicy = policy::buildCapabilityPolicy);
 
 }  // namespace halvex::app

@@ -2,16 +2,21 @@
 // "halvex-push", "halvex-lock", "updater", "dialog".
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "services/dialog/presenter.h"
 #include "services/service_record.h"
 
 namespace halvex::app {
 
 // "halvex-push" and "halvex-lock" exist by name only: no page script, no command, no state. The updater's
 // setup decodes its configuration section and keeps the updater state (updater::UpdaterState) in the
-// application; `trustedCertificateFile` is the build's extra trusted certificate, empty in releases.
-std::vector<services::ServiceRecord> applicationServices(const std::string& trustedCertificateFile);
+// application; `trustedCertificateFile` is the build's extra trusted certificate, empty in releases. The
+// dialog service shows its dialogs through `dialogs`, the platform's binding; without one every dialog
+// answers as if cancelled.
+std::vector<services::ServiceRecord> applicationServices(
+    const std::string& trustedCertificateFile, std::shared_ptr<dialog::Presenter> dialogs = nullptr);
 
 }  // namespace halvex::app

@@ -10,7 +10,7 @@
 
 namespace halvex::app {
 
-StartupSteps defaultStartupSteps() {
+StartupSteps defaultStartupSteps(std::shared_ptr<dialog::Presenter> dialogs) {
   StartupSteps steps;
   steps.makeInvokeKey = ipc::makeInvokeKey;
   steps.buildContext = [] {
@@ -18,7 +18,7 @@ StartupSteps defaultStartupSteps() {
     // The page-side interface bundles are not embedded yet; the context carries an empty list until they are.
     return buildApplicationContext(settings, {});
   };
-  steps.services = [] { return applicationServices(std::string(settings::kTrustedCert)); };
+  steps.services = [dialogs] { return applicationServices(std::string(settings::kTrustedCert), dialogs); };
   steps.setupHook = applicationSetup;
   return steps;
 }

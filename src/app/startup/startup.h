@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/config/application_context.h"
@@ -12,6 +13,7 @@
 #include "app/startup/context_thread.h"
 #include "base/result.h"
 #include "host/window_host.h"
+#include "services/dialog/presenter.h"
 
 namespace halvex::app {
 
@@ -28,8 +30,8 @@ struct StartupSteps {
 };
 
 // The program's own steps: the ipc invoke key, the context for the build's settings, the six services, and
-// the application's setup hook.
-StartupSteps defaultStartupSteps();
+// the application's setup hook. `dialogs` is the platform's dialog binding (see applicationServices).
+StartupSteps defaultStartupSteps(std::shared_ptr<dialog::Presenter> dialogs = nullptr);
 
 // The application's setup hook. Returns success at once: it starts nothing that start-up would wait on.
 Result<void> applicationSetup(const AppHandle& app);

@@ -10,6 +10,7 @@
 #include "halvex/build_settings.h"
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
+#include "host/gtk/window_label.h"
 #include "ipc/bridge.h"
 
 namespace halvex::host::gtk {
@@ -176,6 +177,7 @@ void GtkMainWindow::addUserScripts() {
 void GtkMainWindow::buildWindow(GtkApplication* app) {
   const WindowOptions& options = spec_.window;
   window_ = GTK_WINDOW(gtk_application_window_new(app));
+  setWindowLabel(window_, label_);
   gtk_window_set_title(window_, options.title.c_str());
   gtk_window_set_default_size(window_, static_cast<int>(options.width), static_cast<int>(options.height));
 

@@ -1,5 +1,7 @@
 #include "services/dialog/command_table.h"
 
+#include "services/dialog/commands.h"
+
 namespace halvex::dialog {
 
 using services::refusedBecause;
@@ -11,11 +13,11 @@ constexpr std::string_view kNativeOnly = "native dialogs are for the update flow
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "message", .argumentKeys = {}, .handler = nullptr, .permission = "allow-message",
+    {.name = "message", .argumentKeys = {"message", "title", "kind", "buttons"}, .handler = messageCommand,
+     .permission = "allow-message", .builtIn = refusedBecause(kNativeOnly)},
+    {.name = "open", .argumentKeys = {"options"}, .handler = openCommand, .permission = "allow-open",
      .builtIn = refusedBecause(kNativeOnly)},
-    {.name = "open", .argumentKeys = {}, .handler = nullptr, .permission = "allow-open",
-     .builtIn = refusedBecause(kNativeOnly)},
-    {.name = "save", .argumentKeys = {}, .handler = nullptr, .permission = "allow-save",
+    {.name = "save", .argumentKeys = {"options"}, .handler = saveCommand, .permission = "allow-save",
      .builtIn = refusedBecause(kNativeOnly)},
   };
   return kRows;

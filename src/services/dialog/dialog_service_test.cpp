@@ -8,19 +8,18 @@ namespace halvex::dialog {
 namespace {
 
 TEST(DialogService, CarriesItsEmbeddedPageScript) {
-  const services::ServiceRecord record = serviceRecord();
+  const services::ServiceRecord record = serviceRecord(nullptr);
   EXPECT_EQ(record.name, "dialog");
   ASSERT_TRUE(record.pageScript.has_value());
   EXPECT_NE(record.pageScript->find("plugin:dialog|message"), std::string::npos);
 }
 
-// Commands without a handler keep their permission, and the dispatcher reports them as not found.
-TEST(DialogService, OnlyRowsWithAHandlerReachTheDispatcher) {
-  const services::ServiceRecord record = serviceRecord();
+// The service offers message, open and save, and nothing else: ask and confirm are permissions only.
+TEST(DialogService, OffersMessageOpenAndSaveOnly) {
+  const services::ServiceRecord record = serviceRecord(nullptr);
   ASSERT_EQ(commandRows().size(), 3u);
-  for (const auto& row : commandRows()) {
-    EXPECT_EQ(record.commands.find(row.name) != nullptr, row.handler != nullptr) << row.name;
-  }
+  for (const char* name : {"message", "open", "save"}) EXPECT_NE(record.commands.find(name), nullptr) << name;
+  for (const char* name : {"ask", "confirm", "close"}) EXPECT_EQ(record.commands.find(name), nullptr) << name;
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+'use strict';
+// The app's native dialogs as a user meets them: read through the accessibility bus (atspi_dialogs.py),
+// found as X windows with xdotool, and pressed with the real pointer or keyboard.
+const path = require('node:path');
+const { run, runChecked, waitUntil } = require('./run_command');
+
+const reader = path.join(__dirname, 'atspi_dialogs.py');
+
+// The dialogs the app shows now: [{ role, name, labels, buttons: [{ name, x, y, width, height }], fields }].
+async function shownDialogs(app) {
+  const out = await runChecked('/usr/bin/python3', [reader, String(app.pid)], { env: app.env, timeoutMs: 20000 });
+  return JSON.parse(out);
+}
+
+// Waits until the app shows exactly one dialog and `match` accepts it; returns it.
+async function oneDialog(app, match = () => true, what = 'a dialog') {
+  return waitUntil(
+    async () => {
+      const dialogs = await shownDialogs(app);
+      return dialogs.length === 1 && match(dialogs[0]) ? dialogs[0] : null;
+    },
+    { timeoutMs: 20000, intervalMs: 300, what },
+  );
+}
+
+// The X window of the app's visible top-level titled `title`, other than the windows in `except`. Pass the
+// main window there: while a modal dialog is up, xdotool's name search also reports the dialog's parent.
+async function dialogWindow(app, title, except = []) {
+  let seen = [];
+  return waitUntil(
+    async () => {
+      const result = await run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid), '--name', `^${title}$`], {
+        env: app.env,
+      });
+      const ids = result.stdout.split('\n').filter((id) => id && !except.includes(id));
+      seen = ids;
+      return ids.length === 1 ? ids[0] : null;
+    },
+    { timeoutMs: 20000, intervalMs: 200, what: { toString: () => `one window titled "${title}" (seen: ${seen})` } },
+  );
+}
+
+// Clicks the middle of a button that atspi_dialogs.py reported.
+async function clickButton(app, button) {
+  const x = Math.round(button.x + button.width / 2);
+  const y = Math.round(button.y + button.height / 2);
+  await app.xdotool(['mousemove', '--sync', String(x), String(y)]);
+  await app.xdotool(['click', '1']);
+}
+
+module.exports = { shownDialogs, oneDialog, dialogWindow, clickButton };
