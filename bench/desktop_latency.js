@@ -3,7 +3,8 @@
 // - from the page's `new Notification()` to the Notify call on the session bus (seen by dbus-monitor);
 // - from a click on a mail-connect link to the start of the default browser (a stand-in registered through
 //   mimeapps.list that logs the time it started).
-// Both ends read the same wall clock. Run as a scenario of the end-to-end harness:
+// Both ends read the same wall clock. For scale, the same browser start is also timed from `gio open`, which
+// pays for a process start but nothing of the page or the shell. Run as a scenario of the end-to-end harness:
 //   node tests/e2e/run.js --app build/<dir>/src/app/halvex --cert build/<dir>/cert.pem \
 //        --service-host 127.0.0.1:<port> bench/desktop_latency.js
 const { page } = require('../tests/e2e/lib/workspace');
@@ -66,6 +67,18 @@ module.exports = {
         }
         t.assert.equal(browser.launches().length, clicks);
         console.log(`link click: median ${median(latencies).toFixed(1)} ms, min ${Math.min(...latencies).toFixed(1)} ms, max ${Math.max(...latencies).toFixed(1)} ms`);
+
+        const floor = [];
+        const env = { ...app.env };
+        for (let i = 0; i < clicks; i++) {
+          const before = browser.launches().length;
+          const started = Date.now();
+          await t.runChecked('gio', ['open', connect], { env });
+          await t.waitUntil(async () => browser.launches().length > before, { what: 'the browser start from gio' });
+          floor.push(Number(browser.launches()[before].at / 1000000n) - started);
+          await t.sleep(200);
+        }
+        console.log(`gio open (floor): median ${median(floor).toFixed(1)} ms`);
       });
     } finally {
       await bus.stop();
