@@ -1,10 +1,12 @@
 #include "services/notification/notification_options.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <random>
 #include <string_view>
 
+#include "base/json_fields.h"
 #include "ipc/arg_decode.h"
 #include "url/url.h"
 
@@ -19,7 +21,7 @@ Error forField(const Error& error, std::string_view field) {
 }
 
 Error expectedObject(const Json& value, std::string_view what) {
-  return ipc::invalidType(value, "struct " + std::string(what));
+  return base::invalidType(value, "struct " + std::string(what));
 }
 
 const Json* member(const Json& object, std::string_view key) {
@@ -63,7 +65,7 @@ Result<void> readDefaulted(const Json& object, std::string_view key, T& out) {
 
 template <class T>
 Result<void> readRequired(const Json& object, std::string_view key, T& out) {
-  if (member(object, key) == nullptr) return fail("missing field `" + std::string(key) + "`");
+  if (member(object, key) == nullptr) return base::missingField(key);
   return readDefaulted(object, key, out);
 }
 
@@ -93,8 +95,7 @@ Result<ScheduleAt> decodeAt(const Json& value) {
   ScheduleAt at;
   if (auto r = readRequired(value, "date", at.date); !r) return r.error();
   if (!isIsoDateTime(at.date)) {
-    return fail("invalid value: string " + Json(at.date).dump() +
-                ", expected an ISO 8601 date-time for field `date`");
+    return forField(base::invalidValue(Json(at.date), "an ISO 8601 date-time"), "date");
   }
   if (auto r = readDefaulted(value, "repeating", at.repeating); !r) return r.error();
   if (auto r = readDefaulted(value, "allowWhileIdle", at.allowWhileIdle); !r) return r.error();
@@ -105,7 +106,7 @@ Result<ScheduleInterval> decodeInterval(const Json& value) {
   if (!value.is_object()) return expectedObject(value, "ScheduleInterval");
   ScheduleInterval every;
   const Json* interval = member(value, "interval");
-  if (interval == nullptr) return fail("missing field `interval`");
+  if (interval == nullptr) return base::missingField("interval");
   if (!interval->is_object()) return forField(expectedObject(*interval, "ScheduleInterval"), "interval");
   for (auto [key, field] : std::array<std::pair<std::string_view, std::optional<std::uint8_t>*>, 7>{
            {{"year", &every.year},
@@ -121,19 +122,16 @@ Result<ScheduleInterval> decodeInterval(const Json& value) {
   return every;
 }
 
-constexpr std::array<std::string_view, 8> kEveryKinds = {"year", "month", "twoWeeks", "week",
-                                                         "day",  "hour",  "minute",   "second"};
+const std::vector<std::string_view> kEveryKinds = {"year", "month", "twoWeeks", "week",
+                                                   "day",  "hour",  "minute",   "second"};
+const std::vector<std::string_view> kScheduleKinds = {"at", "interval", "every"};
 
 Result<ScheduleEvery> decodeEvery(const Json& value) {
   if (!value.is_object()) return expectedObject(value, "ScheduleEvery");
   ScheduleEvery every;
   if (auto r = readRequired(value, "interval", every.interval); !r) return r.error();
-  bool known = false;
-  for (std::string_view kind : kEveryKinds) known = known || kind == every.interval;
-  if (!known) {
-    std::string list;
-    for (std::string_view kind : kEveryKinds) list += (list.empty() ? "`" : ", `") + std::string(kind) + "`";
-    return fail("unknown variant `" + every.interval + "`, expected one of " + list);
+  if (std::find(kEveryKinds.begin(), kEveryKinds.end(), every.interval) == kEveryKinds.end()) {
+    return base::unknownVariant(every.interval, kEveryKinds);
   }
   if (auto r = readRequired(value, "count", every.count); !r) return r.error();
   if (auto r = readDefaulted(value, "allowWhileIdle", every.allowWhileIdle); !r) return r.error();
@@ -141,9 +139,11 @@ Result<ScheduleEvery> decodeEvery(const Json& value) {
 }
 
 Result<Schedule> decodeSchedule(const Json& value) {
-  constexpr std::string_view kExpected = "a schedule with exactly one of `at`, `interval`, `every`";
-  if (!value.is_object() || value.size() != 1) return ipc::invalidType(value, kExpected);
-  const auto& [kind, inner] = *value.items().begin();
+  if (!value.is_object() || value.size() != 1) {
+    return base::invalidType(value, "a schedule with exactly one of `at`, `interval`, `every`");
+  }
+  const std::string& kind = value.begin().key();
+  const Json& inner = value.begin().value();
   if (kind == "at") {
     auto at = decodeAt(inner);
     if (!at) return at.error();
@@ -159,7 +159,7 @@ Result<Schedule> decodeSchedule(const Json& value) {
     if (!every) return every.error();
     return Schedule(std::move(*every));
   }
-  return fail("unknown variant `" + kind + "`, expected one of `at`, `interval`, `every`");
+  return base::unknownVariant(kind, kScheduleKinds);
 }
 
 Result<NotificationAttachment> decodeAttachment(const Json& value) {
@@ -169,7 +169,7 @@ Result<NotificationAttachment> decodeAttachment(const Json& value) {
   std::string url;
   if (auto r = readRequired(value, "url", url); !r) return r.error();
   auto parsed = url::parse(url);
-  if (!parsed) return fail("invalid value: string " + Json(url).dump() + ", expected a URL for field `url`");
+  if (!parsed) return forField(base::invalidValue(Json(url), "a URL"), "url");
   attachment.url = parsed->href();
   return attachment;
 }
@@ -224,7 +224,7 @@ Result<NotificationOptions> decodeNotificationOptions(const Json& value) {
   }
   if (const Json* attachments = member(value, "attachments"); attachments != nullptr) {
     if (!attachments->is_array())
-      return forField(ipc::invalidType(*attachments, "a sequence"), "attachments");
+      return forField(base::invalidType(*attachments, "a sequence"), "attachments");
     for (const Json& item : *attachments) {
       auto attachment = decodeAttachment(item);
       if (!attachment) return attachment.error();

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_fields.h"
 #include "ipc/arg_decode.h"
 #include "services/opener/paths.h"
 
@@ -21,7 +22,7 @@ Error tooLong(const std::string& text, std::string_view what, std::size_t limit)
 // A string of at most `limit` bytes, measured before it is copied.
 auto cappedText(std::size_t limit, std::string_view what) {
   return [limit, what](const Json& value) -> Result<std::string> {
-    if (!value.is_string()) return ipc::invalidType(value, "a string");
+    if (!value.is_string()) return base::invalidType(value, "a string");
     const auto& text = value.get_ref<const std::string&>();
     if (text.size() > limit) return tooLong(text, what, limit);
     return text;
@@ -29,7 +30,7 @@ auto cappedText(std::size_t limit, std::string_view what) {
 }
 
 Result<std::vector<std::string>> decodePaths(const Json& value) {
-  if (!value.is_array()) return ipc::invalidType(value, "a sequence");
+  if (!value.is_array()) return base::invalidType(value, "a sequence");
   if (value.size() > kMaxRevealedItems) {
     return fail("invalid length " + std::to_string(value.size()) + ", expected at most " +
                 std::to_string(kMaxRevealedItems) + " paths");
@@ -75,7 +76,7 @@ void open(const CommandState& state, const std::string& target, const std::strin
 
 Result<bool> requireLiteralLeadingDot(const Json* settings) {
   if (settings == nullptr || settings->is_null()) return true;
-  if (!settings->is_object()) return ipc::invalidType(*settings, "struct Config");
+  if (!settings->is_object()) return base::invalidType(*settings, "struct Config");
   auto found = settings->find("requireLiteralLeadingDot");
   if (found == settings->end() || found->is_null()) return true;
   auto value = ipc::decodeJson<bool>(*found);

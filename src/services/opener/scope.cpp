@@ -1,6 +1,6 @@
 #include "services/opener/scope.h"
 
-#include "ipc/arg_decode.h"
+#include "base/json_fields.h"
 
 namespace halvex::opener {
 namespace {
@@ -12,12 +12,12 @@ Result<ApplicationRule> decodeRule(const Json& entry) {
   if (found == entry.end() || found->is_null()) return ApplicationRule::byDefault();
   if (found->is_boolean()) return found->get<bool>() ? ApplicationRule::any() : ApplicationRule::none();
   if (found->is_string()) return ApplicationRule::named(found->get<std::string>());
-  return fail(ipc::invalidType(*found, "a boolean or an application name").message + " for field `app`");
+  return fail(base::invalidType(*found, "a boolean or an application name").message + " for field `app`");
 }
 
 Result<std::string> decodePattern(const Json& value, std::string_view field) {
   if (!value.is_string())
-    return fail(ipc::invalidType(value, "a string").message + " for field `" + std::string(field) + "`");
+    return fail(base::invalidType(value, "a string").message + " for field `" + std::string(field) + "`");
   return value.get<std::string>();
 }
 
@@ -85,7 +85,7 @@ bool ApplicationRule::accepts(const std::optional<std::string>& with) const {
 }
 
 Result<ScopeEntry> decodeScopeEntry(const Json& value, const ScopeDecoding& decoding) {
-  if (!value.is_object()) return ipc::invalidType(value, "a scope entry with a `url` or a `path`");
+  if (!value.is_object()) return base::invalidType(value, "a scope entry with a `url` or a `path`");
   auto rule = decodeRule(value);
   if (!rule) return rule.error();
   if (auto url = value.find("url"); url != value.end()) {
@@ -106,7 +106,7 @@ Result<ScopeEntry> decodeScopeEntry(const Json& value, const ScopeDecoding& deco
     if (!glob) return glob.error();
     return ScopeEntry(PathEntry{std::move(*glob), std::move(*rule)});
   }
-  return ipc::invalidType(value, "a scope entry with a `url` or a `path`");
+  return base::invalidType(value, "a scope entry with a `url` or a `path`");
 }
 
 Result<Scope> decodeScope(const ScopeValues& values, const ScopeDecoding& decoding) {
