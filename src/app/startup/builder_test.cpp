@@ -138,8 +138,8 @@ TEST(Builder, GivesEachSetupTheIdentifierAndTheScopeOfItsCallsGrants) {
   const auto& grants = built->capabilityPolicy().tables().allowed.at("plugin:opener|open_url");
   auto values = scope(std::make_shared<const ipc::Grants>(ipc::Grants{grants.front()}));
   ASSERT_TRUE(values.ok()) << values.error().message;
-  EXPECT_EQ(values->allow,
-            std::vector<nlohmann::json>{{{"url", "https://workspace.example/api/mail/connect/*"}}});
+  const nlohmann::json mailConnect = {{"url", "https://workspace.example/api/mail/connect/*"}};
+  EXPECT_EQ(values->allow, std::vector<nlohmann::json>{mailConnect});
   EXPECT_TRUE(values->deny.empty());
   auto none = scope(nullptr);
   ASSERT_TRUE(none.ok());
