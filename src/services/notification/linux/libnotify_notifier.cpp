@@ -42,7 +42,8 @@ bool meansNoService(const GError* error) {
 }
 
 // Main thread. A click on the notification removes it, whether or not the notification service would
-// have kept it. Asynchronous, so the main loop never waits for the bus.
+// have kept it. The session bus connection already exists (the notification came through it), and the
+// call is not waited for, so the main loop never waits for the bus.
 void onClicked(NotifyNotification* notification, char* /*action*/, gpointer /*data*/) {
   guint id = 0;
   g_object_get(notification, "id", &id, nullptr);
