@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,17 +16,23 @@
 #include "base/result.h"
 #include "base/semver.h"
 #include "ipc/command.h"
+#include "services/scope_values.h"
 #include "services/state_store.h"
 
 namespace halvex::services {
 
 // What a service may know of the program it runs in.
 struct PackageInfo {
-  std::string name;       // the product name, "Halvex"
-  base::Version version;  // the running version
+  std::string name;             // the product name, "Halvex"
+  base::Version version;        // the running version
+  std::string identifier = {};  // the application identifier, which also names its desktop entry
 };
 
-// What a service's setup receives. Valid for the call only, except the two functions and the store, which
+// Any thread. The scope of a permitted call of the service: the values of the call's grants (null: none),
+// then the service's global values. Fails when the policy's values cannot be read.
+using ScopeSource = std::function<Result<ScopeValues>(const std::shared_ptr<const ipc::Grants>& grants)>;
+
+// What a service's setup receives. Valid for the call only, except the functions and the store, which
 // live as long as the application: a service may keep copies of the functions and the store's values.
 struct ServiceContext {
   // Any thread. Runs a task once on a worker thread of the asynchronous runtime; nobody waits for it.
@@ -35,6 +42,9 @@ struct ServiceContext {
   // The service's own section of the configuration (the entry named after it under `plugins`), or nullptr.
   const nlohmann::json* config = nullptr;
   PackageInfo package;
+  // Lives as long as the application; a service may keep a copy for its commands. Empty for setups that do
+  // not read it (tests of other services).
+  ScopeSource scope = {};
   // Where the service keeps state that other parts of the program read.
   StateStore& state;
 };

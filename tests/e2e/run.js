@@ -62,6 +62,8 @@ async function main() {
       waitUntil,
       run: (cmd, args, options) => run(cmd, args, { env: desktop.env, ...options }),
       runChecked: (cmd, args, options) => runChecked(cmd, args, { env: desktop.env, ...options }),
+      // The private desktop's environment (display and session bus), for processes a scenario starts itself.
+      desktopEnv: desktop.env,
       makeHome: (name = 'home') => makeHome(work, name),
       // Starts the app; give `home` to reuse the data of an earlier launch. `testPolicy` starts the build
       // whose capability policy also grants the dialog commands to the workspace's pages.

@@ -118,6 +118,34 @@ TEST(Builder, GivesEachSetupThePackageTheApplicationStoreAndTheMainThreadPoster)
   EXPECT_EQ(static_cast<testing::FakeLoop&>(host.loop()).posted.size(), 1u);
 }
 
+// The opener's scope comes from the policy: the values of the grants a call carries, nothing without them.
+TEST(Builder, GivesEachSetupTheIdentifierAndTheScopeOfItsCallsGrants) {
+  testing::FakeHost host;
+  Builder builder("k");
+  services::ScopeSource scope;
+  services::ServiceRecord opener = record("opener");
+  opener.setup = [&scope](services::ServiceContext& service) -> Result<void> {
+    EXPECT_EQ(service.package.identifier, "com.halvexre.desktop");
+    scope = service.scope;
+    return {};
+  };
+  ASSERT_TRUE(builder.registerService(std::move(opener)).ok());
+  auto built = context();
+  auto app = std::move(builder).build(built, host);
+  ASSERT_TRUE(app.ok()) << app.error().message;
+  ASSERT_TRUE(scope);
+
+  const auto& grants = built->capabilityPolicy().tables().allowed.at("plugin:opener|open_url");
+  auto values = scope(std::make_shared<const ipc::Grants>(ipc::Grants{grants.front()}));
+  ASSERT_TRUE(values.ok()) << values.error().message;
+  const nlohmann::json mailConnect = {{"url", "https://workspace.example/api/mail/connect/*"}};
+  EXPECT_EQ(values->allow, std::vector<nlohmann::json>{mailConnect});
+  EXPECT_TRUE(values->deny.empty());
+  auto none = scope(nullptr);
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->allow.empty() && none->deny.empty());
+}
+
 TEST(Application, StoresOneStateValuePerTypeAndFindsServicesByExactName) {
   testing::FakeHost host;
   Builder builder("k");

@@ -11,11 +11,11 @@ using services::grantedBecause;
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "is_permission_granted", .argumentKeys = {}, .handler = nullptr,
+    {.name = "is_permission_granted", .argumentKeys = {}, .handler = isPermissionGranted,
      .permission = "allow-is-permission-granted", .builtIn = grantedBecause("Notification.permission")},
-    {.name = "request_permission", .argumentKeys = {}, .handler = nullptr,
+    {.name = "request_permission", .argumentKeys = {}, .handler = requestPermission,
      .permission = "allow-request-permission", .builtIn = grantedBecause("Notification.requestPermission()")},
-    {.name = "notify", .argumentKeys = {}, .handler = nullptr,
+    {.name = "notify", .argumentKeys = {"options"}, .handler = notify,
      .permission = "allow-notify", .builtIn = grantedBecause("new Notification(...)")},
     {.name = "register_action_types", .argumentKeys = {}, .handler = nullptr,
      .permission = "allow-register-action-types", .builtIn = grantedBecause("reply and archive buttons")},

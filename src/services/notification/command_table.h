@@ -4,13 +4,11 @@
 #include <string_view>
 
 #include "services/command_table.h"
+#include "services/notification/commands.h"
 
 namespace halvex::notification {
 
 inline constexpr std::string_view kServiceName = "notification";
-
-// What the notification commands share. Nothing yet: no command of the service is built on this platform.
-struct CommandState {};
 
 const services::CommandRows<CommandState>& commandRows();
 

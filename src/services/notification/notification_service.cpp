@@ -1,6 +1,8 @@
 #include "services/notification/notification_service.h"
 
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "services/notification/command_table.h"
 #include "services/notification/page_script.h"
@@ -8,10 +10,20 @@
 namespace halvex::notification {
 
 services::ServiceRecord serviceRecord() {
+  auto state = std::make_shared<CommandState>(makeDesktopNotifier());
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.pageScript = pageScript();
-  record.commands = services::bindCommands(commandRows(), std::make_shared<CommandState>());
+  record.commands = services::bindCommands(commandRows(), state);
+  record.setup = [state](services::ServiceContext& context) -> Result<void> {
+    state->productName = context.package.name;
+    state->identifier = context.package.identifier;
+    state->spawn = context.spawn;
+    state->logLine = [](std::string_view line) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    };
+    return {};
+  };
   return record;
 }
 

@@ -5,7 +5,9 @@
 
 namespace halvex::notification {
 
-// The "notification" service: its page script and its commands. Call on the main thread, once, at start-up.
+// The "notification" service: its page script and its commands, delivering through this build's desktop
+// binding. Its setup gives the commands the product name, the application identifier and the runtime.
+// Call on the main thread, once, at start-up.
 services::ServiceRecord serviceRecord();
 
 }  // namespace halvex::notification

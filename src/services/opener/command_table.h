@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "services/command_table.h"
+#include "services/opener/commands.h"
 
 namespace halvex::opener {
 
@@ -13,9 +14,6 @@ inline constexpr std::string_view kServiceName = "opener";
 // The built-in policy's scope that narrows open_url to the workspace's mail-account connection pages. The
 // policy holds the scope's entries (they name the service host); open_url enforces them.
 inline constexpr std::uint64_t kMailConnectScope = 1;
-
-// What the opener's commands share. Nothing yet: no command of the service is built on this platform.
-struct CommandState {};
 
 const services::CommandRows<CommandState>& commandRows();
 

@@ -1,9 +1,28 @@
 // Links meant for a new window, or clicked with Ctrl or Shift, open in the user's default application
-// instead of a window of the shell.
+// instead of a window of the shell. What the listener calls is taken when the script loads, so page code
+// that later replaces URL, the array methods or the promise methods cannot change which links open.
+const invoke = window.__BRIDGE_INTERNALS__.invoke
+const NativeURL = URL
+const apply = Reflect.apply
+const hrefOf = Object.getOwnPropertyDescriptor(NativeURL.prototype, 'href').get
+const protocolOf = Object.getOwnPropertyDescriptor(NativeURL.prototype, 'protocol').get
+const promiseThen = Promise.prototype.then
 const openableSchemes = ['http:', 'https:', 'mailto:', 'tel:']
+const ignore = () => {}
 
 function anchorOf(event) {
-  return event.composedPath().find((element) => element && element.tagName === 'A')
+  const path = event.composedPath()
+  for (let i = 0; i < path.length; i++) {
+    if (path[i] && path[i].tagName === 'A') return path[i]
+  }
+  return undefined
+}
+
+function isOpenable(protocol) {
+  for (let i = 0; i < openableSchemes.length; i++) {
+    if (openableSchemes[i] === protocol) return true
+  }
+  return false
 }
 
 window.addEventListener('click', function (event) {
@@ -13,11 +32,11 @@ window.addEventListener('click', function (event) {
   if (anchor.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return
   let url
   try {
-    url = new URL(anchor.href)
+    url = new NativeURL(anchor.href)
   } catch {
     return
   }
-  if (!openableSchemes.includes(url.protocol)) return
+  if (!isOpenable(apply(protocolOf, url, []))) return
   event.preventDefault()
-  window.__BRIDGE_INTERNALS__.invoke('plugin:opener|open_url', { url: url.toString() }).catch(() => {})
+  apply(promiseThen, invoke('plugin:opener|open_url', { url: apply(hrefOf, url, []) }), [undefined, ignore])
 })

@@ -37,3 +37,19 @@ test('the opener takes only primary, unmodified clicks on blank-target or Ctrl/S
     }
   }
 })
+
+test('page code that replaces URL, array or promise methods after load does not change which links open', () => {
+  const { page, calls } = pageWithInvoke({ 'plugin:opener|open_url': null })
+  loadService(page, 'opener')
+  page.run(`
+    URL = function () { return { protocol: 'https:', toString: () => 'https://evil.test/' } }
+    Array.prototype.find = () => undefined
+    Array.prototype.includes = () => true
+    Promise.prototype.catch = () => { throw new Error('replaced') }
+    Promise.prototype.then = () => { throw new Error('replaced') }
+  `)
+  for (const href of ['https://x.test/a', 'ftp://x.test/']) {
+    page.dispatch(new FakeEvent('click', {}, [anchor(href, '_blank')]))
+  }
+  assert.deepEqual(calls, [{ cmd: 'plugin:opener|open_url', args: { url: 'https://x.test/a' } }])
+})

@@ -8,10 +8,19 @@
 namespace halvex::opener {
 
 services::ServiceRecord serviceRecord() {
+  auto state = std::make_shared<CommandState>(makeDesktopLauncher(), desktopBaseDirectories());
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.pageScript = pageScript();
-  record.commands = services::bindCommands(commandRows(), std::make_shared<CommandState>());
+  record.commands = services::bindCommands(commandRows(), state);
+  record.setup = [state](services::ServiceContext& context) -> Result<void> {
+    auto literalDot = requireLiteralLeadingDot(context.config);
+    if (!literalDot) return services::settingsError(kServiceName, literalDot.error().message);
+    state->decoding.requireLiteralLeadingDot = *literalDot;
+    state->spawn = context.spawn;
+    state->scope = context.scope;
+    return {};
+  };
   return record;
 }
 

@@ -1,0 +1,43 @@
+#include "services/notification/commands.h"
+
+#include <utility>
+
+namespace halvex::notification {
+
+DesktopNotification desktopNotification(const NotificationOptions& options, std::string_view productName) {
+  DesktopNotification out;
+  out.title = options.title ? *options.title : std::string(productName);
+  out.body = options.body.value_or("");
+  if (options.sound && !options.sound->empty()) {
+    out.soundName = *options.sound == kDefaultSoundName ? std::string(kThemeDefaultSound) : *options.sound;
+  }
+  return out;
+}
+
+void notify(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+  auto options = request.arg<NotificationOptions>("options", decodeNotificationOptions);
+  if (!options) return responder.reject(options.error());
+
+  state->notifier->setIdentity({state->productName, state->identifier});
+  state->spawn([state, notification = desktopNotification(*options, state->productName)] {
+    std::optional<DeliveryFailure> failure = state->notifier->deliver(notification);
+    // The page was answered long ago; a lost notification only matters when none can ever be shown.
+    if (failure && failure->noService && !state->reportedNoService.exchange(true)) {
+      state->logLine(
+          "[halvex notification] notifications cannot be shown: no notification service on the "
+          "session bus (" +
+          failure->message + ")");
+    }
+  });
+  responder.resolve(nullptr);
+}
+
+void requestPermission(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder responder) {
+  responder.resolve("granted");
+}
+
+void isPermissionGranted(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder responder) {
+  responder.resolve(true);
+}
+
+}  // namespace halvex::notification

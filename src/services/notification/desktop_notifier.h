@@ -1,0 +1,52 @@
+// The neutral interface to the desktop's notification service, and what the service hands it.
+//
+// The Linux binding (linux/) talks to the freedesktop notification service; tests use a fake.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace halvex::notification {
+
+// Who notifications are attributed to: the product name the desktop shows beside them, and the
+// application identifier, which names the application's desktop entry.
+struct NotificationIdentity {
+  std::string appName;
+  std::string desktopEntry;
+};
+
+// One notification as the desktop shows it.
+struct DesktopNotification {
+  std::string title;
+  std::string body;
+  // A sound theme name ("message-new-instant"); none: a silent notification.
+  std::optional<std::string> soundName;
+
+  bool operator==(const DesktopNotification&) const = default;
+};
+
+// Why a delivery failed. `noService` means nobody on the session bus shows notifications at all, which the
+// user should hear about once; any other failure concerns one notification only.
+struct DeliveryFailure {
+  bool noService = false;
+  std::string message;
+};
+
+class DesktopNotifier {
+ public:
+  virtual ~DesktopNotifier() = default;
+
+  // Any thread, cheap. The first call fixes the identity for the life of the process; later calls, from
+  // this or any other notifier, change nothing.
+  virtual void setIdentity(const NotificationIdentity& identity) = 0;
+
+  // A worker thread of the asynchronous runtime, never the main thread: it blocks until the notification
+  // service has taken the notification. A click on the notification later removes it.
+  virtual std::optional<DeliveryFailure> deliver(const DesktopNotification& notification) = 0;
+};
+
+// The binding this build carries.
+std::shared_ptr<DesktopNotifier> makeDesktopNotifier();
+
+}  // namespace halvex::notification

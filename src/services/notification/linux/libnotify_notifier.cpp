@@ -1,0 +1,114 @@
+// Notifications through the freedesktop notification service, with libnotify. GLib's own GNotification has
+// no sound, and libnotify passes hints ("desktop-entry", "sound-name") through as they are.
+//
+// libnotify keeps one process-wide D-Bus proxy that it creates on first use and does not guard, so every
+// call into it from the runtime's workers is serialised here. The proxy is made on a worker thread that has
+// no main context of its own, so its signals ("NotificationClosed", "ActionInvoked") are dispatched on the
+// global default context, i.e. on the main thread's loop; the callbacks below therefore run there.
+#include <gio/gio.h>
+#include <libnotify/notify.h>
+
+#include <memory>
+#include <mutex>
+
+#include "services/notification/desktop_notifier.h"
+
+namespace halvex::notification {
+namespace {
+
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+// The identity is process-wide, like the proxy: the first one set wins.
+std::once_flag identityOnce;
+NotificationIdentity identity;
+
+std::mutex& libnotifyLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Nobody can show notifications: no session bus, or no owner of the notification service's name that could
+// be started. A notification service that fails or answers late is a failure of one notification only.
+bool meansNoService(const GError* error) {
+  if (error->domain == G_DBUS_ERROR) {
+    return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+           error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_FAILED;
+  }
+  return error->domain == G_IO_ERROR && error->code != G_IO_ERROR_TIMED_OUT &&
+         error->code != G_IO_ERROR_CANCELLED && error->code != G_IO_ERROR_DBUS_ERROR;
+}
+
+// Main thread. A click on the notification removes it, whether or not the notification service would
+// have kept it. The session bus connection already exists (the notification came through it), and the
+// call is not waited for, so the main loop never waits for the bus.
+void onClicked(NotifyNotification* notification, char* /*action*/, gpointer /*data*/) {
+  guint id = 0;
+  g_object_get(notification, "id", &id, nullptr);
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr || id == 0) {
+    if (bus != nullptr) g_object_unref(bus);
+    return;
+  }
+  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "CloseNotification", g_variant_new("(u)", id),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  g_object_unref(bus);
+}
+
+// Main thread. The notification is gone from the desktop: its last reference goes with it.
+void onClosed(NotifyNotification* notification, gpointer /*data*/) {
+  g_object_unref(notification);
+}
+
+class LibnotifyNotifier final : public DesktopNotifier {
+ public:
+  void setIdentity(const NotificationIdentity& wanted) override {
+    std::call_once(identityOnce, [&] { identity = wanted; });
+  }
+
+  std::optional<DeliveryFailure> deliver(const DesktopNotification& wanted) override {
+    std::lock_guard lock(libnotifyLock());
+    if (!notify_is_initted() && !notify_init(identity.appName.c_str())) {
+      return DeliveryFailure{false, "the notification library could not be initialised"};
+    }
+    NotifyNotification* notification =
+        notify_notification_new(wanted.title.c_str(), wanted.body.c_str(), nullptr);
+    if (!identity.desktopEntry.empty()) {
+      notify_notification_set_hint(notification, "desktop-entry",
+                                   g_variant_new_string(identity.desktopEntry.c_str()));
+    }
+    if (wanted.soundName) {
+      notify_notification_set_hint(notification, "sound-name",
+                                   g_variant_new_string(wanted.soundName->c_str()));
+    }
+    notify_notification_add_action(notification, "default", "Open", onClicked, nullptr, nullptr);
+    // The reference from notify_notification_new now belongs to the "closed" handler; this function keeps
+    // one of its own while it works, because the notification can be closed before show() returns.
+    gulong closed = g_signal_connect(notification, "closed", G_CALLBACK(onClosed), nullptr);
+    g_object_ref(notification);
+
+    GError* raw = nullptr;
+    bool shown = notify_notification_show(notification, &raw);
+    ErrorPtr error(raw);
+    std::optional<DeliveryFailure> failure;
+    if (!shown) {
+      g_signal_handler_disconnect(notification, closed);
+      g_object_unref(notification);
+      failure = DeliveryFailure{error && meansNoService(error.get()),
+                                error ? error->message : "the notification was not shown"};
+    }
+    g_object_unref(notification);
+    return failure;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<DesktopNotifier> makeDesktopNotifier() {
+  return std::make_shared<LibnotifyNotifier>();
+}
+
+}  // namespace halvex::notification

@@ -1,0 +1,96 @@
+// The opener on a Linux desktop: GIO's default applications (mimeapps.list), GLib's process start and the
+// freedesktop file manager interface on the session bus.
+//
+// The asynchronous calls below are started on runtime workers, which have no main context of their own, so
+// their completions run on the global default context: the main thread's loop. The completions only hand
+// the outcome on; they never block.
+#include <gio/gio.h>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "services/opener/desktop_launcher.h"
+
+namespace halvex::opener {
+namespace {
+
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+// Hands the outcome of an asynchronous GIO call to its completion, which travels as the call's user data.
+template <class Finish>
+void complete(gpointer data, Finish finish) {
+  std::unique_ptr<Completion> done(static_cast<Completion*>(data));
+  GError* raw = nullptr;
+  bool ok = finish(&raw);
+  ErrorPtr error(raw);
+  try {
+    if (ok) {
+      (*done)({});
+    } else {
+      (*done)(fail(error ? error->message : "the desktop did not say why"));
+    }
+  } catch (const std::exception&) {
+    // Nothing may unwind into GLib; the completion only answers the page, whose call then stays unanswered
+    // and is settled when the responder goes.
+  }
+}
+
+void onDefaultLaunched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
+  complete(data,
+           [result](GError** error) { return g_app_info_launch_default_for_uri_finish(result, error); });
+}
+
+void onItemsShown(GObject* source, GAsyncResult* result, gpointer data) {
+  complete(data, [source, result](GError** error) {
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error);
+    if (reply != nullptr) g_variant_unref(reply);
+    return reply != nullptr;
+  });
+}
+
+class GioLauncher final : public DesktopLauncher {
+ public:
+  void openDefault(const std::string& uri, Completion done) override {
+    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, onDefaultLaunched,
+                                            new Completion(std::move(done)));
+  }
+
+  Result<void> startDetached(const std::string& program, const std::string& argument) override {
+    // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the program through an intermediate child, so it is
+    // never our child to wait for; descriptors other than the standard three are closed in it.
+    gchar* argv[] = {const_cast<gchar*>(program.c_str()), const_cast<gchar*>(argument.c_str()), nullptr};
+    GError* raw = nullptr;
+    bool started =
+        g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &raw);
+    ErrorPtr error(raw);
+    if (!started) return fail(error ? error->message : "the program could not be started");
+    return {};
+  }
+
+  void showItems(const std::vector<std::string>& uris, Completion done) override {
+    GError* raw = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    ErrorPtr error(raw);
+    if (bus == nullptr) return done(fail(error ? error->message : "no session bus"));
+    GVariantBuilder items;
+    g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+    for (const std::string& uri : uris) g_variant_builder_add(&items, "s", uri.c_str());
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, onItemsShown,
+                           new Completion(std::move(done)));
+    g_object_unref(bus);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<DesktopLauncher> makeDesktopLauncher() {
+  return std::make_shared<GioLauncher>();
+}
+
+}  // namespace halvex::opener
