@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "halvex/build_settings.h"
 #include "services/updater/testing/fixtures.h"
 #include "services/updater/updater.h"
 
@@ -141,7 +142,7 @@ TEST_F(UpdaterDownload, a_signed_archive_arrives_in_chunks_and_is_returned_after
   EXPECT_EQ(progress.finishes, 1);
   EXPECT_FALSE(progress.finishedBeforeChunk);
   EXPECT_EQ(seen.get_header_value("Accept"), "application/octet-stream");
-  EXPECT_EQ(seen.get_header_value("User-Agent"), "halvex-updater/1.4.0");
+  EXPECT_EQ(seen.get_header_value("User-Agent"), "halvex-updater/" + std::string(settings::kVersion));
 }
 
 TEST_F(UpdaterDownload, a_body_without_a_length_reports_no_total) {
