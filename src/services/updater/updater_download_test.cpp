@@ -148,7 +148,7 @@ TEST_F(UpdaterDownload, a_signed_archive_arrives_in_chunks_and_is_returned_after
 TEST_F(UpdaterDownload, a_body_without_a_length_reports_no_total) {
   server_.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/gzip", [](size_t offset, httplib::DataSink& sink) {
-      size_t length = std::min<size_t>(256 * 1024, archive_->size() - offset);
+      size_t length = std::min<size_t>(size_t{256} * 1024, archive_->size() - offset);
       sink.write(archive_->data() + offset, length);
       if (offset + length == archive_->size()) sink.done();
       return true;
@@ -231,14 +231,14 @@ TEST_F(UpdaterDownload, a_signature_that_cannot_verify_fails_before_any_byte_is_
 TEST_F(UpdaterDownload, an_endless_or_stalled_body_ends_with_an_error) {
   server_.server().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/gzip", [](size_t, httplib::DataSink& sink) {
-      static const std::string filler(256 * 1024, 'x');
+      static const std::string filler(size_t{256} * 1024, 'x');
       return sink.write(filler.data(), filler.size());
     });
   });
   server_.server().Get("/announced-huge", [](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(size_t{1} << 40, "application/gzip",
                              [](size_t, size_t, httplib::DataSink& sink) {
-                               static const std::string filler(256 * 1024, 'x');
+                               static const std::string filler(size_t{256} * 1024, 'x');
                                return sink.write(filler.data(), filler.size());
                              });
   });
