@@ -126,7 +126,7 @@ void Channel::end() const {
 
 CommandTable channelCommands(const std::shared_ptr<ParkedPayloads>& parked) {
   CommandTable table;
-  table.add("fetch", [parked](const Request& request, const Responder& responder) {
+  table.add("fetch", [parked](Request request, Responder responder) {
     std::optional<std::string_view> header = request.headers.get(kChannelIdHeader);
     std::uint32_t id = 0;
     bool numeric = header.has_value() && !header->empty();
