@@ -18,4 +18,9 @@ function(halvex_unit_test name)
     HALVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HALVEX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
   gtest_discover_tests(${name} PROPERTIES LABELS unit TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  # Builds every unit test and nothing else (the sanitizer presets build only this).
+  if(NOT TARGET halvex_unit_tests)
+    add_custom_target(halvex_unit_tests)
+  endif()
+  add_dependencies(halvex_unit_tests ${name})
 endfunction()

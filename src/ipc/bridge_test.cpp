@@ -59,7 +59,7 @@ class BridgeTest : public ::testing::Test {
     return std::make_shared<Bridge>(std::move(config));
   }
 
-  SchemeRequest post(std::string command, std::string key = kKey, std::string body = "{}") {
+  SchemeRequest post(const std::string& command, std::string key = kKey, std::string body = "{}") {
     SchemeRequest request;
     request.method = "POST";
     request.path = "/" + command;

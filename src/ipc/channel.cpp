@@ -124,7 +124,7 @@ void Channel::end() const {
   });
 }
 
-CommandTable channelCommands(std::shared_ptr<ParkedPayloads> parked) {
+CommandTable channelCommands(const std::shared_ptr<ParkedPayloads>& parked) {
   CommandTable table;
   table.add("fetch", [parked](Request request, Responder responder) {
     std::optional<std::string_view> header = request.headers.get(kChannelIdHeader);

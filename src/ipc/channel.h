@@ -94,6 +94,6 @@ class Channel {
 
 // The channel service's table: "fetch", answering a parked payload unchanged, or "missing channel id
 // header" / "data not found".
-CommandTable channelCommands(std::shared_ptr<ParkedPayloads> parked);
+CommandTable channelCommands(const std::shared_ptr<ParkedPayloads>& parked);
 
 }  // namespace halvex::ipc

@@ -5,7 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <system_error>
 
 #include "base/z85.h"
 
@@ -14,7 +14,8 @@ namespace halvex::ipc {
 Result<std::string> makeInvokeKey() {
   std::array<std::uint8_t, 16> bytes{};
   if (getentropy(bytes.data(), bytes.size()) != 0) {
-    return fail(std::string("failed to read random bytes for the invoke key: ") + std::strerror(errno));
+    // std::strerror may share one buffer between threads; the category's message does not.
+    return fail("failed to read random bytes for the invoke key: " + std::generic_category().message(errno));
   }
   return z85::encode(bytes);
 }

@@ -67,7 +67,7 @@ std::string replaceAll(std::string text, std::string_view slot, std::string_view
     out.append(value);
     from = at + slot.size();
   }
-  out.append(text, from, std::string::npos);
+  out.append(std::string_view(text).substr(from));
   return out;
 }
 

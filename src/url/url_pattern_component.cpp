@@ -33,7 +33,7 @@ class MatchScratch {
  public:
   MatchScratch() {
     context_ = pcre2_match_context_create(nullptr);
-    stack_ = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+    stack_ = pcre2_jit_stack_create(PCRE2_SIZE{32} * 1024, PCRE2_SIZE{1024} * 1024, nullptr);
     if (context_ != nullptr) {
       pcre2_set_match_limit(context_, kMatchLimit);
       pcre2_set_depth_limit(context_, kDepthLimit);

@@ -227,6 +227,7 @@ TEST(UrlPatternSharing, copies_outlive_the_original_and_threads_match_concurrent
   const Url hit = parsed("https://example.com/items/123");
   const Url miss = parsed("https://example.com/items/abc");
   std::vector<std::thread> threads;
+  threads.reserve(4);
   std::vector<int> failures(4, 0);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/policy/service_host.h"
+#include "halvex/build_settings.h"
 
 namespace halvex::app {
 
@@ -24,9 +25,9 @@ Result<AppConfig> buildAppConfig(const BuildSettings& settings) {
   if (!endpoint) return endpoint.error();
 
   AppConfig config;
-  config.productName = "Halvex";
-  config.version = "1.4.0";
-  config.identifier = "com.halvexre.desktop";
+  config.productName = std::string(settings::kProductName);
+  config.version = std::string(settings::kVersion);
+  config.identifier = std::string(settings::kIdentifier);
   config.frontendUrl = std::move(frontendUrl).value();
   config.windows = {mainWindowRecord()};
   config.globalPageInterface = true;
@@ -42,10 +43,10 @@ Result<AppConfig> buildAppConfig(const BuildSettings& settings) {
 }
 
 Result<PackageDetails> buildPackageDetails() {
-  auto version = base::parseVersion("1.4.0");
+  auto version = base::parseVersion(settings::kVersion);
   if (!version) return fail("invalid package version: " + version.error().message);
-  return PackageDetails{"Halvex", std::move(version).value(), "", "Halvex, your business workspace",
-                        "halvex-desktop"};
+  return PackageDetails{std::string(settings::kProductName), std::move(version).value(), "",
+                        "Halvex, your business workspace", "halvex-desktop"};
 }
 
 }  // namespace halvex::app

@@ -6,6 +6,7 @@
 
 #include "app/config/window_record_json.h"
 #include "app/config/window_url.h"
+#include "halvex/build_settings.h"
 
 namespace halvex::app {
 namespace {
@@ -41,17 +42,20 @@ TEST(ApplicationContext, ServiceConfigFindsOnlyTheUpdaterEntry) {
 
 TEST(ApplicationContext, CarriesTheIdentityPackageDetailsAndPattern) {
   const auto ctx = context();
-  EXPECT_EQ(ctx.config().productName, "Halvex");
-  EXPECT_EQ(ctx.config().version, "1.4.0");
-  EXPECT_EQ(ctx.config().identifier, "com.halvexre.desktop");
+  // The identity comes from the build (HALVEX_VERSION; "Halvex" 1.4.0 unless a test build sets another).
+  EXPECT_EQ(settings::kProductName, "Halvex");
+  EXPECT_EQ(settings::kIdentifier, "com.halvexre.desktop");
+  EXPECT_EQ(ctx.config().productName, settings::kProductName);
+  EXPECT_EQ(ctx.config().version, settings::kVersion);
+  EXPECT_EQ(ctx.config().identifier, settings::kIdentifier);
   EXPECT_EQ(ctx.config().bundle.minimumSystemVersion, "10.13");
   EXPECT_EQ(ctx.config().bundle.icon.front(), "icons/32x32.png");
   EXPECT_FALSE(ctx.config().security.freezePrototype);
   EXPECT_FALSE(ctx.config().security.contentSecurityPolicy.has_value());
 
   const PackageDetails& details = ctx.packageDetails();
-  EXPECT_EQ(details.name, "Halvex");
-  EXPECT_EQ(details.version, (base::Version{1, 4, 0, {}, {}}));
+  EXPECT_EQ(details.name, settings::kProductName);
+  EXPECT_EQ(details.version.toString(), settings::kVersion);
   EXPECT_EQ(details.authors, "");
   EXPECT_EQ(details.description, "Halvex, your business workspace");
   EXPECT_EQ(details.packageName, "halvex-desktop");

@@ -16,7 +16,7 @@ struct Icon {
 };
 
 inline constexpr std::uint32_t kDefaultIconSize = 32;
-inline constexpr std::size_t kDefaultIconBytes = kDefaultIconSize * kDefaultIconSize * 4;
+inline constexpr std::size_t kDefaultIconBytes = std::size_t{kDefaultIconSize} * kDefaultIconSize * 4;
 
 // The pixels live in read-only static storage for the life of the process.
 Icon defaultWindowIcon();

@@ -163,7 +163,8 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
     std::string line = header.first + (header.second.empty() ? ";" : ": " + header.second);
     curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
     if (grown == nullptr) return fail(std::string(errors::kInvalidHeaderValue));
-    headerList.release();
+    // `grown` is the same list with one more node: hand its ownership over without freeing the old head.
+    (void)headerList.release();
     headerList.reset(grown);
   }
 

@@ -1,9 +1,11 @@
 #include "services/updater/updater.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "base/ascii.h"
+#include "halvex/build_settings.h"
 #include "services/updater/background_hasher.h"
 #include "services/updater/errors.h"
 #include "services/updater/http_client.h"
@@ -15,7 +17,10 @@
 namespace halvex::updater {
 namespace {
 
-constexpr std::string_view kUserAgent = "halvex-updater/" HALVEX_UPDATER_VERSION;
+// Names the updater component and the version of the build it runs in.
+std::string userAgent() {
+  return "halvex-updater/" + std::string(settings::kVersion);
+}
 
 bool isSuccess(long status) {
   return status >= 200 && status <= 299;
@@ -32,7 +37,7 @@ std::vector<Header> withDefaultAccept(std::vector<Header> headers, std::string_v
 HttpOptions httpOptionsFor(const UpdaterState& state, std::vector<Header> headers,
                            std::chrono::milliseconds defaultTimeout) {
   HttpOptions options;
-  options.userAgent = std::string(kUserAgent);
+  options.userAgent = userAgent();
   options.headers = std::move(headers);
   options.connectTimeout = state.limits.connectTimeout;
   options.totalTimeout = state.timeout.value_or(defaultTimeout);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "halvex/build_settings.h"
 #include "services/updater/testing/fixtures.h"
 #include "services/updater/updater.h"
 
@@ -192,7 +193,7 @@ TEST_F(UpdaterCheck, the_request_carries_the_headers_and_the_url_variables) {
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(seen.target, "/linux/x86_64/1.4.0%2Bbuild7?kind=app");
   EXPECT_EQ(seen.get_header_value("Accept"), "application/json");
-  EXPECT_EQ(seen.get_header_value("User-Agent"), "halvex-updater/1.4.0");
+  EXPECT_EQ(seen.get_header_value("User-Agent"), "halvex-updater/" + std::string(settings::kVersion));
 }
 
 TEST_F(UpdaterCheck, extra_headers_are_sent_and_an_accept_header_of_their_own_is_kept) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "halvex/build_settings.h"
 #include "services/updater/testing/fixtures.h"
 #include "services/updater/updater.h"
 
@@ -141,13 +142,13 @@ TEST_F(UpdaterDownload, a_signed_archive_arrives_in_chunks_and_is_returned_after
   EXPECT_EQ(progress.finishes, 1);
   EXPECT_FALSE(progress.finishedBeforeChunk);
   EXPECT_EQ(seen.get_header_value("Accept"), "application/octet-stream");
-  EXPECT_EQ(seen.get_header_value("User-Agent"), "halvex-updater/1.4.0");
+  EXPECT_EQ(seen.get_header_value("User-Agent"), "halvex-updater/" + std::string(settings::kVersion));
 }
 
 TEST_F(UpdaterDownload, a_body_without_a_length_reports_no_total) {
   server_.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/gzip", [](size_t offset, httplib::DataSink& sink) {
-      size_t length = std::min<size_t>(256 * 1024, archive_->size() - offset);
+      size_t length = std::min<size_t>(size_t{256} * 1024, archive_->size() - offset);
       sink.write(archive_->data() + offset, length);
       if (offset + length == archive_->size()) sink.done();
       return true;
@@ -230,14 +231,14 @@ TEST_F(UpdaterDownload, a_signature_that_cannot_verify_fails_before_any_byte_is_
 TEST_F(UpdaterDownload, an_endless_or_stalled_body_ends_with_an_error) {
   server_.server().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/gzip", [](size_t, httplib::DataSink& sink) {
-      static const std::string filler(256 * 1024, 'x');
+      static const std::string filler(size_t{256} * 1024, 'x');
       return sink.write(filler.data(), filler.size());
     });
   });
   server_.server().Get("/announced-huge", [](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(size_t{1} << 40, "application/gzip",
                              [](size_t, size_t, httplib::DataSink& sink) {
-                               static const std::string filler(256 * 1024, 'x');
+                               static const std::string filler(size_t{256} * 1024, 'x');
                                return sink.write(filler.data(), filler.size());
                              });
   });

@@ -1,6 +1,7 @@
 // The application as end-to-end tests of page-driven dialogs run it: the program's own start-up with the
 // test policy of test_policy.h instead of the built-in one.
 #include <memory>
+#include <string>
 
 #include "app/startup/startup.h"
 #include "halvex/build_settings.h"
@@ -10,7 +11,10 @@
 
 int main() {
   using namespace halvex;
-  const std::unique_ptr<host::Host> host = host::createHost({"com.halvexre.desktop", "Halvex", "1.4.0", {}});
+  const std::unique_ptr<host::Host> host = host::createHost({std::string(settings::kIdentifier),
+                                                             std::string(settings::kProductName),
+                                                             std::string(settings::kVersion),
+                                                             {}});
   app::StartupSteps steps = app::defaultStartupSteps(dialog::createPlatformPresenter());
   steps.buildContext = [] {
     const app::BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
