@@ -33,7 +33,8 @@ struct StartupSteps {
 // the application's setup hook. `dialogs` is the platform's dialog binding (see applicationServices).
 StartupSteps defaultStartupSteps(std::shared_ptr<dialog::Presenter> dialogs = nullptr);
 
-// The application's setup hook. Returns success at once: it starts nothing that start-up would wait on.
+// The application's setup hook: starts the update task (app/update/update_task.h) on a thread of its own
+// and returns success at once; the task's first check comes 15 seconds later.
 Result<void> applicationSetup(const AppHandle& app);
 
 // Runs start-up, in order: builder and invoke key; service registration; setup hook; context on its own
