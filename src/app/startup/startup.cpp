@@ -17,7 +17,7 @@
 
 namespace halvex::app {
 
-StartupSteps defaultStartupSteps(std::shared_ptr<dialog::Presenter> dialogs) {
+StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs) {
   StartupSteps steps;
   steps.makeInvokeKey = ipc::makeInvokeKey;
   steps.buildContext = [] {

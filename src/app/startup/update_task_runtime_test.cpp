@@ -32,7 +32,8 @@ TEST(UpdateTaskAndRuntime, EveryWorkerServesCommandHandlersWhileTheTaskDownloads
   server.server().Get("/Halvex-1.5.0.tar.gz", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(std::size_t{200} << 20, "application/gzip",
                              [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                               if (offset == 0) return sink.write(std::string(64 << 10, 'x').data(), 64 << 10);
+                               if (offset == 0)
+                                 return sink.write(std::string(64 << 10, 'x').data(), 64 << 10);
                                while (!released && !server.stopping()) std::this_thread::sleep_for(10ms);
                                return false;
                              });
@@ -68,7 +69,8 @@ TEST(UpdateTaskAndRuntime, EveryWorkerServesCommandHandlersWhileTheTaskDownloads
                            .clock = std::make_shared<update::testing::FakeClock>(15s),
                            .bundle = std::nullopt,
                            .onEnd = [&] { ended.set_value(); }});
-  ASSERT_EQ(downloading.get_future().wait_for(60s), std::future_status::ready) << "the download never started";
+  ASSERT_EQ(downloading.get_future().wait_for(60s), std::future_status::ready)
+      << "the download never started";
 
   // As many handlers as the runtime has workers, each waiting until all of them run at the same time: they
   // finish only if the download holds none of the workers.

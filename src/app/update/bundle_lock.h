@@ -9,9 +9,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "base/result.h"
-#include "services/updater/file_descriptor.h"
 
 namespace halvex::app::update {
 
@@ -21,10 +21,16 @@ class BundleLock {
   // this one) holds it; an error when the directory cannot be opened.
   static Result<std::optional<BundleLock>> tryTake(const std::filesystem::path& bundle);
 
- private:
-  explicit BundleLock(updater::UniqueFd fd) : fd_(std::move(fd)) {}
+  BundleLock(BundleLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  BundleLock& operator=(BundleLock&& other) noexcept;
+  BundleLock(const BundleLock&) = delete;
+  BundleLock& operator=(const BundleLock&) = delete;
+  ~BundleLock();
 
-  updater::UniqueFd fd_;
+ private:
+  explicit BundleLock(int fd) : fd_(fd) {}
+
+  int fd_ = -1;  // the open bundle directory; closing it releases the lock
 };
 
 // Written when another process holds the lock; this process then runs without an update task.

@@ -20,7 +20,8 @@ UpdateOperations programOperations(ProgramEnvironment environment) {
   };
   operations.download = [](const updater::Update& update) {
     // Progress is not shown.
-    return updater::download(update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
+    return updater::download(
+        update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
   };
   operations.ask = [shared](const updater::Update& update) -> Result<bool> {
     if (!shared->dialogs) return fail(std::string(kDialogsNotSetUp));

@@ -32,7 +32,8 @@ class UpdateQuestion : public ::testing::Test {
   }
 
   dialog::testing::FakeLoop loop_;
-  std::shared_ptr<dialog::testing::FakePresenter> presenter_ = std::make_shared<dialog::testing::FakePresenter>();
+  std::shared_ptr<dialog::testing::FakePresenter> presenter_ =
+      std::make_shared<dialog::testing::FakePresenter>();
   UpdateOperations operations_;
 };
 
@@ -41,7 +42,8 @@ TEST_F(UpdateQuestion, IsTheInformationalUpdateDialogWithItsTwoButtons) {
   ASSERT_EQ(presenter_->messages.size(), 1u);
   const dialog::MessagePresentation& shown = presenter_->messages[0];
   EXPECT_EQ(shown.title, "Update Halvex");
-  EXPECT_EQ(shown.message, "Halvex 1.5.0 is ready to install (you have 1.4.0).\n\nHalvex will restart to finish.");
+  EXPECT_EQ(shown.message,
+            "Halvex 1.5.0 is ready to install (you have 1.4.0).\n\nHalvex will restart to finish.");
   EXPECT_EQ(shown.kind, dialog::MessageKind::Info);
   EXPECT_EQ(shown.labels, (std::vector<std::string>{"Install and restart", "Later"}));
   EXPECT_EQ(shown.cancelling, 1u) << "Escape and the close button mean Later";

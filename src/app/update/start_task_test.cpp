@@ -67,8 +67,10 @@ TEST(BundleLock, ConflictsWithAnotherProcessUntilReleased) {
   ASSERT_TRUE(held.ok() && held->has_value());
   // flock(1) stands for the second application process.
   const std::string tryLock = "flock --nonblock --exclusive '" + dir.path().string() + "' true";
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): this test runs no other thread
   EXPECT_NE(std::system(tryLock.c_str()), 0) << "another process sees the lock";
   held->reset();
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): as above
   EXPECT_EQ(std::system(tryLock.c_str()), 0);
 }
 

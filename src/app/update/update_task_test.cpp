@@ -1,11 +1,11 @@
 #include "app/update/update_task.h"
 
-#include "app/update/fake_clock_for_tests.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/update/fake_clock_for_tests.h"
 
 namespace halvex::app::update {
 namespace {
@@ -109,7 +109,8 @@ TEST(UpdateTask, EveryBranchOfTheScheduleWithItsLinesAndWaits) {
        seconds(15 + kSixHours),
        {at(15, "check"), at(15, "stderr: [halvex updater] 1.5.0 available (running 1.4.0)"),
         at(15, "download 1.5.0"), at(15, "stderr: [halvex updater] The signature verification failed"),
-        at(15 + kSixHours, "check"), at(15 + kSixHours, "stderr: [halvex updater] 1.5.0 available (running 1.4.0)"),
+        at(15 + kSixHours, "check"),
+        at(15 + kSixHours, "stderr: [halvex updater] 1.5.0 available (running 1.4.0)"),
         at(15 + kSixHours, "download 1.5.0"),
         at(15 + kSixHours, "stderr: [halvex updater] The signature verification failed")}},
       {"Later: no line; 24 h later the release is downloaded again and offered again",
@@ -117,14 +118,15 @@ TEST(UpdateTask, EveryBranchOfTheScheduleWithItsLinesAndWaits) {
        seconds(15 + kDay),
        {at(15, "check"), at(15, "stderr: [halvex updater] 1.5.0 available (running 1.4.0)"),
         at(15, "download 1.5.0"), at(15, "ask 1.5.0"), at(15 + kDay, "check"),
-        at(15 + kDay, "stderr: [halvex updater] 1.5.0 available (running 1.4.0)"), at(15 + kDay, "download 1.5.0"),
-        at(15 + kDay, "ask 1.5.0")}},
+        at(15 + kDay, "stderr: [halvex updater] 1.5.0 available (running 1.4.0)"),
+        at(15 + kDay, "download 1.5.0"), at(15 + kDay, "ask 1.5.0")}},
       {"a failed install: its line, no restart, the next check 6 h later",
        Cycles{{.check = release("1.5.0"), .install = refused}, {.check = std::optional<updater::Update>()}},
        seconds(15 + kSixHours),
        {at(15, "check"), at(15, "stderr: [halvex updater] 1.5.0 available (running 1.4.0)"),
         at(15, "download 1.5.0"), at(15, "ask 1.5.0"), at(15, "install 1.5.0 (2 bytes)"),
-        at(15, "stderr: [halvex updater] Failed to move the new app into place"), at(15 + kSixHours, "check")}},
+        at(15, "stderr: [halvex updater] Failed to move the new app into place"),
+        at(15 + kSixHours, "check")}},
       {"success: install, then restart, and the task is over (no failure line, no further check)",
        Cycles{{.check = release("1.5.0")}},
        seconds(10 * kDay),
@@ -132,11 +134,12 @@ TEST(UpdateTask, EveryBranchOfTheScheduleWithItsLinesAndWaits) {
         at(15, "download 1.5.0"), at(15, "ask 1.5.0"), at(15, "install 1.5.0 (2 bytes)"), at(15, "restart")}},
       {"a question that cannot be asked fails the cycle like any other error",
        Cycles{{.check = release("1.5.0"), .answer = Error{"The dialog service has not been set up."}},
-        {.check = std::optional<updater::Update>()}},
+              {.check = std::optional<updater::Update>()}},
        seconds(15 + kSixHours),
        {at(15, "check"), at(15, "stderr: [halvex updater] 1.5.0 available (running 1.4.0)"),
         at(15, "download 1.5.0"), at(15, "ask 1.5.0"),
-        at(15, "stderr: [halvex updater] The dialog service has not been set up."), at(15 + kSixHours, "check")}},
+        at(15, "stderr: [halvex updater] The dialog service has not been set up."),
+        at(15 + kSixHours, "check")}},
       {"Later, then nothing newer: the 24 h wait, then the 6 h one",
        Cycles{{.check = release("1.5.0"), .answer = false}, {.check = std::optional<updater::Update>()}},
        seconds(15 + kDay + kSixHours),
