@@ -10,6 +10,9 @@
 // report (sent from the page's load event, i.e. when the main frame has finished loading). Memory: the sum
 // of VmHWM (peak resident set) of the UI process and its WebKit web and network processes, read one second
 // after the load. Both are reported as medians and as the ratio application / minimal (goal: ≤ 1.05).
+// The application starts its update task once its window is up, so this measures start-up with the task
+// running; the task must not touch the network in that time (its first check comes 15 s later), which the
+// count of feed requests shows.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -90,6 +93,12 @@ async function main() {
     res.writeHead(200, { 'Content-Type': 'application/json' });
     res.end('[{"title":"Quarterly report","owner":"Mara","due":"Fri"}]');
   });
+  let feedRequests = 0;
+  workspace.route('/downloads/latest.json', (req, res) => {
+    feedRequests += 1;
+    res.writeHead(204);
+    res.end();
+  });
   workspace.route('/loaded', (req, res) => {
     const at = performance.now();
     res.writeHead(204);
@@ -128,6 +137,7 @@ async function main() {
   console.log('');
   console.log(`start → load finished, median: app ${app.ms.toFixed(0)} ms, minimal ${minimal.ms.toFixed(0)} ms, ratio ${timeRatio.toFixed(3)}`);
   console.log(`peak memory (VmHWM sum), median: app ${app.mib.toFixed(1)} MiB, minimal ${minimal.mib.toFixed(1)} MiB, ratio ${memoryRatio.toFixed(3)}`);
+  console.log(`update feed requests while the app started: ${feedRequests} (goal: 0, the first check waits 15 s)`);
   console.log(`goal ≤ 1.05: time ${timeRatio <= 1.05 ? 'met' : 'NOT met'}, memory ${memoryRatio <= 1.05 ? 'met' : 'NOT met'}`);
   return 0;
 }

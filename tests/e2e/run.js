@@ -74,6 +74,12 @@ async function main() {
         apps.push(app);
         return app.start();
       },
+      // Starts another build of the app (an installed bundle's executable, say); `start` as App.start takes.
+      launchBinary(binary, home, start = {}) {
+        const app = new App(path.resolve(binary), desktop.env, home || makeHome(work, 'home'));
+        apps.push(app);
+        return app.start(start);
+      },
       // Asks the window to close as its close button does (WM_DELETE_WINDOW); there is no window manager.
       async closeWindow(app, windowId) {
         if (!values['close-helper']) throw new Error('no --close-helper given');

@@ -16,4 +16,7 @@ asio::any_io_executor runtimeExecutor();
 // Runs `task` once on a worker thread, detached: nobody waits for it.
 void spawnDetached(std::function<void()> task);
 
+// The number of worker threads (creates the pool on the first call).
+unsigned runtimeThreadCount();
+
 }  // namespace halvex::app

@@ -1,16 +1,23 @@
 #include "app/startup/startup.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/startup/fatal.h"
 #include "app/startup/services.h"
 #include "app/startup/windows.h"
+#include "app/update/program_operations.h"
+#include "app/update/start_task.h"
 #include "halvex/build_settings.h"
 #include "ipc/invoke_key.h"
+#include "services/dialog/dialogs.h"
+#include "services/updater/state.h"
+#include "services/updater/target.h"
 
 namespace halvex::app {
 
-StartupSteps defaultStartupSteps(std::shared_ptr<dialog::Presenter> dialogs) {
+StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs) {
   StartupSteps steps;
   steps.makeInvokeKey = ipc::makeInvokeKey;
   steps.buildContext = [] {
@@ -23,7 +30,24 @@ StartupSteps defaultStartupSteps(std::shared_ptr<dialog::Presenter> dialogs) {
   return steps;
 }
 
-Result<void> applicationSetup(const AppHandle&) {
+Result<void> applicationSetup(const AppHandle& app) {
+  // Read now, before an install can replace the file /proc/self/exe names.
+  std::error_code ignored;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  std::optional<std::filesystem::path> bundle;
+  if (auto found = updater::bundlePathFor(executable)) bundle = std::move(found).value();
+
+  update::startUpdateTask({
+      .operations = update::programOperations({
+          .updaterState = app->state<updater::UpdaterState>(),
+          .dialogs = app->state<dialog::Dialogs>(),
+          .currentVersion = app->context().packageDetails().version,
+          .executable = executable,
+          .loop = &app->host().loop(),
+      }),
+      .clock = update::steadyClock(),
+      .bundle = std::move(bundle),
+  });
   return {};
 }
 

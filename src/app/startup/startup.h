@@ -31,9 +31,10 @@ struct StartupSteps {
 
 // The program's own steps: the ipc invoke key, the context for the build's settings, the six services, and
 // the application's setup hook. `dialogs` is the platform's dialog binding (see applicationServices).
-StartupSteps defaultStartupSteps(std::shared_ptr<dialog::Presenter> dialogs = nullptr);
+StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs = nullptr);
 
-// The application's setup hook. Returns success at once: it starts nothing that start-up would wait on.
+// The application's setup hook: starts the update task (app/update/update_task.h) on a thread of its own
+// and returns success at once; the task's first check comes 15 seconds later.
 Result<void> applicationSetup(const AppHandle& app);
 
 // Runs start-up, in order: builder and invoke key; service registration; setup hook; context on its own

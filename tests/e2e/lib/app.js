@@ -30,8 +30,13 @@ class App {
     this.helpers = new Set();
   }
 
-  start() {
-    this.child = spawn(this.binary, [], { env: this.env, stdio: ['ignore', 'ignore', 'pipe'] });
+  // `wrapper` is a command that runs the app in its place (for example setpriv, to start it with fewer
+  // rights); it must exec the app, so that the process id stays the app's. `env` adds to or overrides the
+  // app's environment (not that of the tools that drive it).
+  start({ wrapper = [], env = {} } = {}) {
+    const [command, ...args] = [...wrapper, this.binary];
+    this.startedAt = Date.now();
+    this.child = spawn(command, args, { env: { ...this.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
     this.pid = this.child.pid;
     this.child.stderr.on('data', (chunk) => (this.stderr += chunk));
     this.exited = new Promise((resolve) =>
@@ -53,12 +58,13 @@ class App {
     return runChecked('xdotool', args, { env: this.env, ...options });
   }
 
-  // The visible top-level window of this process titled `title`.
+  // The visible top-level window of this process titled `title` (--all: xdotool's default would accept a
+  // window that has the process id or the title).
   async window({ title = 'Halvex', timeoutMs = 20000 } = {}) {
     return waitUntil(
       async () => {
         if (!isAlive(this.pid)) throw new Error(`the app ended before its window appeared: ${this.stderr}`);
-        const result = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid), '--name', `^${title}$`], {
+        const result = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(this.pid), '--name', `^${title}$`], {
           env: this.env,
         });
         const ids = result.stdout.split('\n').filter(Boolean);
@@ -69,7 +75,7 @@ class App {
   }
 
   async windowCount() {
-    const result = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid), '--name', '.'], {
+    const result = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(this.pid), '--name', '.'], {
       env: this.env,
     });
     return result.stdout.split('\n').filter(Boolean).length;

@@ -29,7 +29,7 @@ async function dialogWindow(app, title, except = []) {
   let seen = [];
   return waitUntil(
     async () => {
-      const result = await run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid), '--name', `^${title}$`], {
+      const result = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(app.pid), '--name', `^${title}$`], {
         env: app.env,
       });
       const ids = result.stdout.split('\n').filter((id) => id && !except.includes(id));

@@ -1,0 +1,41 @@
+// The lock that keeps a second process of the same installation from running a second update task.
+//
+// Two update tasks on one bundle would download twice, ask twice and race to replace the same directory.
+// The lock is an advisory flock(2) on the bundle directory itself: it needs no write access (a bundle that
+// root installed under /opt is locked by every user's process alike), leaves no file behind, and is
+// released by the kernel when the process ends or replaces itself for a restart (the descriptor is
+// close-on-exec), so no stale lock can ever block the next start.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "base/result.h"
+
+namespace halvex::app::update {
+
+class BundleLock {
+ public:
+  // Takes the lock on `bundle` without waiting. Nothing when another process (or another BundleLock of
+  // this one) holds it; an error when the directory cannot be opened.
+  static Result<std::optional<BundleLock>> tryTake(const std::filesystem::path& bundle);
+
+  BundleLock(BundleLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  BundleLock& operator=(BundleLock&& other) noexcept;
+  BundleLock(const BundleLock&) = delete;
+  BundleLock& operator=(const BundleLock&) = delete;
+  ~BundleLock();
+
+ private:
+  explicit BundleLock(int fd) : fd_(fd) {}
+
+  int fd_ = -1;  // the open bundle directory; closing it releases the lock
+};
+
+// Written when another process holds the lock; this process then runs without an update task.
+inline constexpr const char* kLockHeldLine =
+    "[halvex updater] another Halvex process keeps this installation up to date; this one does not check "
+    "for updates";
+
+}  // namespace halvex::app::update
