@@ -26,6 +26,8 @@ struct Dimensions {
   double first = 0;   // width or x
   double second = 0;  // height or y
   bool physical = false;
+
+  bool operator==(const Dimensions&) const = default;
 };
 
 enum class Theme { Light, Dark };
