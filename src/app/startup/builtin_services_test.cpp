@@ -44,17 +44,17 @@ TEST(BuiltInServices, AreRegisteredInTheirFixedOrderWithoutScriptsOfTheirOwn) {
     // Their page scripts are the bootstrap's built-in ones; a copy here would be injected twice.
     EXPECT_FALSE(service.pageScript.has_value()) << service.name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources", "image",
-                                             "menu"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources",
+                                             "image", "menu"}));
 }
 
 TEST(BuiltInServices, TheirTablesListTheCommandsAndPermissionsOfTheirCoreManifestsAndGrantNone) {
   const policy::Catalogue catalogue = policy::builtInCatalogue();
   const TableOf tables[] = {
-      tableOf("path", path::commandRows()),         tableOf("event", event::commandRows()),
-      tableOf("window", window::commandRows()),     tableOf("webview", webview::commandRows()),
-      tableOf("app", app_info::commandRows()),      tableOf("resources", resources::commandRows()),
-      tableOf("image", image::commandRows()),       tableOf("menu", menu::commandRows()),
+      tableOf("path", path::commandRows()),     tableOf("event", event::commandRows()),
+      tableOf("window", window::commandRows()), tableOf("webview", webview::commandRows()),
+      tableOf("app", app_info::commandRows()),  tableOf("resources", resources::commandRows()),
+      tableOf("image", image::commandRows()),   tableOf("menu", menu::commandRows()),
   };
   for (const TableOf& table : tables) {
     const auto manifest = catalogue.find("core:" + table.service);
@@ -65,8 +65,8 @@ TEST(BuiltInServices, TheirTablesListTheCommandsAndPermissionsOfTheirCoreManifes
       ASSERT_NE(permission, manifest->second.permissions.end()) << table.permissions[i];
       EXPECT_EQ(permission->second.allowedCommands, std::vector<std::string>{table.commands[i]});
     }
-    EXPECT_EQ(table.granted, std::vector<std::string>{}) << "the workspace is granted no " << table.service
-                                                          << " command";
+    EXPECT_EQ(table.granted, std::vector<std::string>{})
+        << "the workspace is granted no " << table.service << " command";
   }
 }
 

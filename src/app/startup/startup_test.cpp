@@ -37,9 +37,9 @@ TEST(Startup, BuildsInOrderAndCreatesTheMainWindowBeforeTheSetupHookRuns) {
   EXPECT_EQ(runApplication(host, steps(host, &services)), 7);
   EXPECT_EQ(host.events,
             (std::vector<std::string>{"installMenu", "run", "createMainWindow", "setupHook", "ready done"}));
-  EXPECT_EQ(services, (std::vector<std::string>{"notification", "opener", "halvex-push", "halvex-lock", "updater",
-                                                "dialog", "path", "event", "window", "webview", "app",
-                                                "resources", "image", "menu"}));
+  EXPECT_EQ(services, (std::vector<std::string>{"notification", "opener", "halvex-push", "halvex-lock",
+                                                "updater", "dialog", "path", "event", "window", "webview",
+                                                "app", "resources", "image", "menu"}));
 }
 
 TEST(Startup, TheMainWindowComesFromTheBuiltInRecordAndLoadsTheApplicationUrl) {

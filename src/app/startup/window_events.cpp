@@ -36,13 +36,15 @@ host::WindowHooks windowEventHooks(const std::string& label, std::shared_ptr<con
     const json position = {{"x", drag.x}, {"y", drag.y}};
     switch (drag.kind) {
       case Kind::Enter:
-        report(events->emitToWebview(label, event::kDragEnter, {{"paths", drag.paths}, {"position", position}}));
+        report(
+            events->emitToWebview(label, event::kDragEnter, {{"paths", drag.paths}, {"position", position}}));
         return;
       case Kind::Over:
         report(events->emitToWebview(label, event::kDragOver, {{"position", position}}));
         return;
       case Kind::Drop:
-        report(events->emitToWebview(label, event::kDragDrop, {{"paths", drag.paths}, {"position", position}}));
+        report(
+            events->emitToWebview(label, event::kDragDrop, {{"paths", drag.paths}, {"position", position}}));
         return;
       case Kind::Leave:
         report(events->emitToWebview(label, event::kDragLeave));

@@ -27,7 +27,8 @@ class WindowEventHooks : public ::testing::Test {
     for (const std::string& script : view_->scripts()) {
       const auto start = script.find("fn({");
       const auto end = script.rfind("}, [");
-      if (start != std::string::npos && end != std::string::npos) out.push_back(script.substr(start + 3, end - start - 2));
+      if (start != std::string::npos && end != std::string::npos)
+        out.push_back(script.substr(start + 3, end - start - 2));
     }
     view_->clearScripts();
     return out;
@@ -49,14 +50,16 @@ TEST_F(WindowEventHooks, window_events_reach_the_window_s_listeners_with_their_p
   hooks_.focusChanged(false);
   hooks_.scaleChanged(2.0, {2720, 1720});
   hooks_.themeChanged(host::Theme::Dark);
-  EXPECT_EQ(delivered(), (std::vector<std::string>{
-                             R"({event: 'bridge://resize', payload: {"height":1400,"width":2000}})",
-                             R"({event: 'bridge://move', payload: {"x":-5,"y":30}})",
-                             R"({event: 'bridge://focus', payload: null})",
-                             R"({event: 'bridge://blur', payload: null})",
-                             R"({event: 'bridge://scale-change', payload: {"scaleFactor":2.0,"size":{"height":1720,"width":2720}}})",
-                             R"({event: 'bridge://theme-changed', payload: "dark"})",
-                         }));
+  EXPECT_EQ(
+      delivered(),
+      (std::vector<std::string>{
+          R"({event: 'bridge://resize', payload: {"height":1400,"width":2000}})",
+          R"({event: 'bridge://move', payload: {"x":-5,"y":30}})",
+          R"({event: 'bridge://focus', payload: null})",
+          R"({event: 'bridge://blur', payload: null})",
+          R"({event: 'bridge://scale-change', payload: {"scaleFactor":2.0,"size":{"height":1720,"width":2720}}})",
+          R"({event: 'bridge://theme-changed', payload: "dark"})",
+      }));
   // A web view listener hears none of the window's events.
   registry_->forgetWebView("main");
   listen("bridge://resize", ListenerTarget::webview("main"));
@@ -65,7 +68,8 @@ TEST_F(WindowEventHooks, window_events_reach_the_window_s_listeners_with_their_p
 }
 
 TEST_F(WindowEventHooks, drags_go_to_the_web_view_with_paths_and_positions) {
-  for (const char* name : {"bridge://drag-enter", "bridge://drag-over", "bridge://drag-drop", "bridge://drag-leave"}) {
+  for (const char* name :
+       {"bridge://drag-enter", "bridge://drag-over", "bridge://drag-drop", "bridge://drag-leave"}) {
     listen(name, ListenerTarget::webview("main"));
   }
   using Kind = host::DragDropEvent::Kind;
@@ -73,12 +77,14 @@ TEST_F(WindowEventHooks, drags_go_to_the_web_view_with_paths_and_positions) {
   hooks_.dragDrop({Kind::Over, {}, 11, 21});
   hooks_.dragDrop({Kind::Drop, {"/tmp/a b.txt", "/tmp/c"}, 12, 22});
   hooks_.dragDrop({Kind::Leave, {}, 0, 0});
-  EXPECT_EQ(delivered(), (std::vector<std::string>{
-                             R"({event: 'bridge://drag-enter', payload: {"paths":["/tmp/a b.txt"],"position":{"x":10,"y":20}}})",
-                             R"({event: 'bridge://drag-over', payload: {"position":{"x":11,"y":21}}})",
-                             R"({event: 'bridge://drag-drop', payload: {"paths":["/tmp/a b.txt","/tmp/c"],"position":{"x":12,"y":22}}})",
-                             R"({event: 'bridge://drag-leave', payload: null})",
-                         }));
+  EXPECT_EQ(
+      delivered(),
+      (std::vector<std::string>{
+          R"({event: 'bridge://drag-enter', payload: {"paths":["/tmp/a b.txt"],"position":{"x":10,"y":20}}})",
+          R"({event: 'bridge://drag-over', payload: {"position":{"x":11,"y":21}}})",
+          R"({event: 'bridge://drag-drop', payload: {"paths":["/tmp/a b.txt","/tmp/c"],"position":{"x":12,"y":22}}})",
+          R"({event: 'bridge://drag-leave', payload: null})",
+      }));
 }
 
 TEST_F(WindowEventHooks, a_close_is_held_while_the_page_listens_for_it_and_the_page_hears_it_either_way) {

@@ -64,7 +64,8 @@ GtkMainWindow::GtkMainWindow(MainWindowSpec spec)
 GtkMainWindow::~GtkMainWindow() {
   port_->detach();
   if (contentManager_) g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
-  if (GtkSettings* settings = gtk_settings_get_default()) g_signal_handlers_disconnect_by_data(settings, this);
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_signal_handlers_disconnect_by_data(settings, this);
   if (leaveSource_) g_source_remove(leaveSource_);
   if (!destroyed_ && window_) {
     g_signal_handlers_disconnect_by_data(window_, this);

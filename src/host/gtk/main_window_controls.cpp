@@ -34,7 +34,8 @@ void GtkMainWindow::applyGeometryHints() {
     geometry.max_height = static_cast<int>(maxSize_->height);
     hints |= GDK_HINT_MAX_SIZE;
   }
-  gtk_window_set_geometry_hints(window_, nullptr, hints ? &geometry : nullptr, static_cast<GdkWindowHints>(hints));
+  gtk_window_set_geometry_hints(window_, nullptr, hints ? &geometry : nullptr,
+                                static_cast<GdkWindowHints>(hints));
 }
 
 void GtkMainWindow::applyWindowFunctions() {
@@ -240,7 +241,8 @@ void GtkMainWindow::perform(Action action) {
 }
 
 void GtkMainWindow::setSize(Dimensions size) {
-  if (window_) gtk_window_resize(window_, logical(size.first, size.physical), logical(size.second, size.physical));
+  if (window_)
+    gtk_window_resize(window_, logical(size.first, size.physical), logical(size.second, size.physical));
 }
 
 void GtkMainWindow::setMinSize(std::optional<Dimensions> size) {
@@ -264,7 +266,8 @@ void GtkMainWindow::setMaxSize(std::optional<Dimensions> size) {
 void GtkMainWindow::setPosition(Dimensions position) {
   if (!window_) return;
   const double scale = position.physical ? scaleFactor() : 1.0;
-  gtk_window_move(window_, static_cast<int>(position.first / scale), static_cast<int>(position.second / scale));
+  gtk_window_move(window_, static_cast<int>(position.first / scale),
+                  static_cast<int>(position.second / scale));
 }
 
 }  // namespace halvex::host::gtk

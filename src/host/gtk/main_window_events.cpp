@@ -33,12 +33,14 @@ void GtkMainWindow::connectWindowEvents() {
                      return GDK_EVENT_PROPAGATE;
                    }),
                    this);
-  g_signal_connect(window_, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+  g_signal_connect(window_, "focus-in-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      static_cast<GtkMainWindow*>(self)->onFocusChanged(true);
                      return GDK_EVENT_PROPAGATE;
                    }),
                    this);
-  g_signal_connect(window_, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+  g_signal_connect(window_, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      static_cast<GtkMainWindow*>(self)->onFocusChanged(false);
                      return GDK_EVENT_PROPAGATE;
                    }),

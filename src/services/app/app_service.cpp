@@ -22,7 +22,8 @@ void identifierCommand(const std::shared_ptr<CommandState>& state, ipc::Request,
 }
 
 // The bridge is part of this program and changes only with it, so it carries the program's version.
-void bridgeVersionCommand(const std::shared_ptr<CommandState>& state, ipc::Request, ipc::Responder responder) {
+void bridgeVersionCommand(const std::shared_ptr<CommandState>& state, ipc::Request,
+                          ipc::Responder responder) {
   responder.resolve(state->package.version.toString());
 }
 

@@ -10,9 +10,13 @@ namespace {
 TEST(AppService, answers_the_package_it_was_set_up_with_and_leaves_the_rest_missing) {
   services::ServiceRecord record = serviceRecord();
   services::StateStore store;
-  services::ServiceContext context{.spawn = {}, .postToMainThread = {}, .config = nullptr,
-                                   .package = {"Halvex", *base::parseVersion("1.4.0-rc.1"), "com.halvexre.desktop"},
-                                   .scope = {}, .state = store};
+  services::ServiceContext context{
+      .spawn = {},
+      .postToMainThread = {},
+      .config = nullptr,
+      .package = {"Halvex", *base::parseVersion("1.4.0-rc.1"), "com.halvexre.desktop"},
+      .scope = {},
+      .state = store};
   ASSERT_TRUE(record.setup(context));
   auto call = [&](const char* command) {
     ipc::Request request;

@@ -9,9 +9,9 @@ namespace halvex::path {
 namespace {
 
 constexpr std::array<std::string_view, 23> kNames = {
-    "Audio",     "Cache",  "Config",     "Data",     "LocalData",    "Document", "Download", "Picture",
-    "Public",    "Video",  "Resource",   "Temp",     "AppConfig",    "AppData",  "AppLocalData",
-    "AppCache",  "AppLog", "Desktop",    "Executable", "Font",       "Home",     "Runtime",  "Template",
+    "Audio",  "Cache",   "Config",     "Data", "LocalData", "Document", "Download",     "Picture",
+    "Public", "Video",   "Resource",   "Temp", "AppConfig", "AppData",  "AppLocalData", "AppCache",
+    "AppLog", "Desktop", "Executable", "Font", "Home",      "Runtime",  "Template",
 };
 
 }  // namespace

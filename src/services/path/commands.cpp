@@ -28,7 +28,8 @@ void resolveDirectoryCommand(const std::shared_ptr<CommandState>& state, ipc::Re
   answer(responder, *path ? join({*base, **path}) : *base);
 }
 
-void resolveCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+void resolveCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                    ipc::Responder responder) {
   auto paths = request.arg<std::vector<std::string>>("paths");
   if (!paths) return responder.reject(paths.error());
   std::string current = state->currentDirectory ? state->currentDirectory() : std::string();

@@ -21,12 +21,18 @@ struct CommandState {
 
 void resolveDirectoryCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                              ipc::Responder responder);
-void resolveCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void normalizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
+void resolveCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                    ipc::Responder responder);
+void normalizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                      ipc::Responder responder);
 void joinCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void dirnameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void extnameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void basenameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void isAbsoluteCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
+void dirnameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                    ipc::Responder responder);
+void extnameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                    ipc::Responder responder);
+void basenameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                     ipc::Responder responder);
+void isAbsoluteCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                       ipc::Responder responder);
 
 }  // namespace halvex::path

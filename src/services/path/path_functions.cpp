@@ -68,7 +68,8 @@ std::string resolve(const std::vector<std::string>& parts, std::string_view curr
     resolved = resolved.empty() ? *part : *part + "/" + resolved;
   }
   if (!isAbsolute(resolved)) {
-    resolved = resolved.empty() ? std::string(currentDirectory) : std::string(currentDirectory) + "/" + resolved;
+    resolved =
+        resolved.empty() ? std::string(currentDirectory) : std::string(currentDirectory) + "/" + resolved;
   }
   return normalize(resolved);
 }
@@ -76,7 +77,8 @@ std::string resolve(const std::vector<std::string>& parts, std::string_view curr
 Result<std::string> dirname(std::string_view path) {
   std::string_view trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
-  if (trimmed.empty() || trimmed == "/") return fail("the path " + std::string(path) + " has no parent directory");
+  if (trimmed.empty() || trimmed == "/")
+    return fail("the path " + std::string(path) + " has no parent directory");
   const std::size_t slash = trimmed.rfind('/');
   if (slash == std::string_view::npos) return std::string(".");
   if (slash == 0) return std::string("/");

@@ -10,9 +10,16 @@ namespace {
 
 TEST(PathFunctions, normalize_join_and_resolve_work_on_text_alone) {
   const std::pair<const char*, const char*> normalized[] = {
-      {"", "."},           {".", "."},           {"/", "/"},         {"//a//b/", "/a/b"},
-      {"/a/./b/../c", "/a/c"}, {"/../a", "/a"},  {"a/../..", ".."},  {"../../x/./y", "../../x/y"},
-      {"a/b/../../..", ".."},  {"/a/b/../../..", "/"},
+      {"", "."},
+      {".", "."},
+      {"/", "/"},
+      {"//a//b/", "/a/b"},
+      {"/a/./b/../c", "/a/c"},
+      {"/../a", "/a"},
+      {"a/../..", ".."},
+      {"../../x/./y", "../../x/y"},
+      {"a/b/../../..", ".."},
+      {"/a/b/../../..", "/"},
   };
   for (const auto& [in, out] : normalized) EXPECT_EQ(normalize(in), out) << in;
 
@@ -95,17 +102,17 @@ TEST(PathService, resolve_directory_joins_the_given_path_and_reports_argument_er
     request.shortCommand = "resolve_directory";
     request.body = std::move(args);
     std::string out;
-    (*record.commands.find("resolve_directory"))(std::move(request),
-                                                 ipc::Responder("resolve_directory", [&](ipc::Answer answer) {
-                                                   out = answer.json;
-                                                 }));
+    (*record.commands.find("resolve_directory"))(
+        std::move(request),
+        ipc::Responder("resolve_directory", [&](ipc::Answer answer) { out = answer.json; }));
     return out;
   };
   EXPECT_EQ(call({{"directory", 6}}), "\"/home/u/Documents\"");
   EXPECT_EQ(call({{"directory", 6}, {"path", "q3/../report.txt"}}), "\"/home/u/Documents/report.txt\"");
-  EXPECT_EQ(call({{"directory", "Document"}}),
-            "\"invalid args `directory` for command `resolve_directory`: invalid type: string \\\"Document\\\", "
-            "expected u16\"");
+  EXPECT_EQ(
+      call({{"directory", "Document"}}),
+      "\"invalid args `directory` for command `resolve_directory`: invalid type: string \\\"Document\\\", "
+      "expected u16\"");
   EXPECT_EQ(call({{"directory", 9}}), "\"the Public directory is not available\"");
 }
 

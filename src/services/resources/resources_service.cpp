@@ -8,10 +8,12 @@ namespace {
 
 using services::refusedBecause;
 
-void closeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+void closeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                  ipc::Responder responder) {
   auto rid = request.arg<std::uint32_t>("rid");
   if (!rid) return responder.reject(rid.error());
-  if (!state->table->close(*rid)) return responder.reject("resource id " + std::to_string(*rid) + " is not open");
+  if (!state->table->close(*rid))
+    return responder.reject("resource id " + std::to_string(*rid) + " is not open");
   responder.resolve(nullptr);
 }
 

@@ -11,8 +11,8 @@ namespace {
 TEST(ResourcesService, close_drops_the_table_s_hold_once_and_refuses_an_id_it_does_not_hold) {
   services::ServiceRecord record = serviceRecord();
   services::StateStore store;
-  services::ServiceContext context{.spawn = {}, .postToMainThread = {}, .config = nullptr, .package = {},
-                                   .scope = {}, .state = store};
+  services::ServiceContext context{
+      .spawn = {}, .postToMainThread = {}, .config = nullptr, .package = {}, .scope = {}, .state = store};
   ASSERT_TRUE(record.setup(context));
   const auto table = store.state<ResourceTable>();
   ASSERT_NE(table, nullptr);

@@ -53,7 +53,8 @@ Result<std::optional<host::Dimensions>> optionalSize(const ipc::Request& request
 
 template <State S>
 void isCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> { return json(window.is(S)); });
+  withWindow(state, request, responder,
+             [](host::WindowControls& window) -> Result<json> { return json(window.is(S)); });
 }
 
 template <Setting S>
@@ -67,7 +68,8 @@ void setCommand(const std::shared_ptr<CommandState>& state, ipc::Request request
 }
 
 template <Action A>
-void actionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+void actionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                   ipc::Responder responder) {
   withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> {
     window.perform(A);
     return json(nullptr);
@@ -75,62 +77,79 @@ void actionCommand(const std::shared_ptr<CommandState>& state, ipc::Request requ
 }
 
 // Every instance the command table uses.
-template void isCommand<State::Fullscreen>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void isCommand<State::Fullscreen>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                           ipc::Responder);
 template void isCommand<State::Minimized>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
 template void isCommand<State::Maximized>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
 template void isCommand<State::Focused>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
 template void isCommand<State::Decorated>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
 template void isCommand<State::Resizable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Maximizable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Minimizable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void isCommand<State::Maximizable>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                            ipc::Responder);
+template void isCommand<State::Minimizable>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                            ipc::Responder);
 template void isCommand<State::Closable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
 template void isCommand<State::Visible>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
 template void isCommand<State::Enabled>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::AlwaysOnTop>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void setCommand<Setting::Resizable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void isCommand<State::AlwaysOnTop>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                            ipc::Responder);
+template void setCommand<Setting::Resizable>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                             ipc::Responder);
 template void setCommand<Setting::Maximizable>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                ipc::Responder);
 template void setCommand<Setting::Minimizable>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                ipc::Responder);
-template void setCommand<Setting::Closable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void setCommand<Setting::Closable>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                            ipc::Responder);
 template void setCommand<Setting::Decorations>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                ipc::Responder);
 template void setCommand<Setting::AlwaysOnTop>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                ipc::Responder);
 template void setCommand<Setting::AlwaysOnBottom>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                   ipc::Responder);
-template void setCommand<Setting::Fullscreen>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void setCommand<Setting::Focusable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void setCommand<Setting::Fullscreen>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                              ipc::Responder);
+template void setCommand<Setting::Focusable>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                             ipc::Responder);
 template void setCommand<Setting::SkipTaskbar>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                ipc::Responder);
 template void setCommand<Setting::VisibleOnAllWorkspaces>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                           ipc::Responder);
-template void setCommand<Setting::Enabled>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void setCommand<Setting::Enabled>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                           ipc::Responder);
 template void actionCommand<Action::Show>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
 template void actionCommand<Action::Hide>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void actionCommand<Action::Maximize>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void actionCommand<Action::Maximize>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                              ipc::Responder);
 template void actionCommand<Action::Unmaximize>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                 ipc::Responder);
 template void actionCommand<Action::ToggleMaximize>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                     ipc::Responder);
-template void actionCommand<Action::Minimize>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void actionCommand<Action::Minimize>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                              ipc::Responder);
 template void actionCommand<Action::Unminimize>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                 ipc::Responder);
-template void actionCommand<Action::Center>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void actionCommand<Action::Focus>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void actionCommand<Action::Center>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                            ipc::Responder);
+template void actionCommand<Action::Focus>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                           ipc::Responder);
 template void actionCommand<Action::RequestClose>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                   ipc::Responder);
-template void actionCommand<Action::Destroy>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
+template void actionCommand<Action::Destroy>(const std::shared_ptr<CommandState>&, ipc::Request,
+                                             ipc::Responder);
 
 void getAllWindows(const std::shared_ptr<CommandState>& state, ipc::Request, ipc::Responder responder) {
   responder.resolve(state->windowLabels());
 }
 
-void titleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> { return json(window.title()); });
+void titleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                  ipc::Responder responder) {
+  withWindow(state, request, responder,
+             [](host::WindowControls& window) -> Result<json> { return json(window.title()); });
 }
 
-void setTitleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+void setTitleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                     ipc::Responder responder) {
   withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
     auto title = request.arg<std::string>("value");
     if (!title) return title.error();
@@ -145,35 +164,41 @@ void scaleFactorCommand(const std::shared_ptr<CommandState>& state, ipc::Request
              [](host::WindowControls& window) -> Result<json> { return json(window.scaleFactor()); });
 }
 
-void innerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+void innerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                      ipc::Responder responder) {
   withWindow(state, request, responder,
              [](host::WindowControls& window) -> Result<json> { return sizeJson(window.innerSize()); });
 }
 
-void outerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+void outerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                      ipc::Responder responder) {
   withWindow(state, request, responder,
              [](host::WindowControls& window) -> Result<json> { return sizeJson(window.outerSize()); });
 }
 
 void innerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                           ipc::Responder responder) {
-  withWindow(state, request, responder,
-             [](host::WindowControls& window) -> Result<json> { return positionJson(window.innerPosition()); });
+  withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> {
+    return positionJson(window.innerPosition());
+  });
 }
 
 void outerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                           ipc::Responder responder) {
-  withWindow(state, request, responder,
-             [](host::WindowControls& window) -> Result<json> { return positionJson(window.outerPosition()); });
+  withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> {
+    return positionJson(window.outerPosition());
+  });
 }
 
-void themeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+void themeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                  ipc::Responder responder) {
   withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> {
     return json(window.theme() == host::Theme::Dark ? "dark" : "light");
   });
 }
 
-void setSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
+void setSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                    ipc::Responder responder) {
   withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
     auto size = request.arg<host::Dimensions>("value", decodeSize);
     if (!size) return size.error();

@@ -33,22 +33,28 @@ template <Setting S>
 void setCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
 // Actions without a value; answer null.
 template <Action A>
-void actionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
+void actionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                   ipc::Responder responder);
 
-void getAllWindows(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
+void getAllWindows(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                   ipc::Responder responder);
 void titleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void setTitleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
+void setTitleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                     ipc::Responder responder);
 void scaleFactorCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                         ipc::Responder responder);
-void innerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void outerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
+void innerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                      ipc::Responder responder);
+void outerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                      ipc::Responder responder);
 void innerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                           ipc::Responder responder);
 void outerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                           ipc::Responder responder);
 void themeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
 // `value`: a size ({"Logical": {width, height}} or "Physical"); the limits also take null (no limit).
-void setSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
+void setSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                    ipc::Responder responder);
 void setMinSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                        ipc::Responder responder);
 void setMaxSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,

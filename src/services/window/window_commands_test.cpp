@@ -93,10 +93,12 @@ TEST_F(WindowCommands, queries_answer_in_the_page_s_shapes_for_the_named_or_the_
 TEST_F(WindowCommands, each_is_query_asks_for_its_own_state) {
   using S = host::WindowControls::State;
   const std::pair<const char*, S> cases[] = {
-      {"is_fullscreen", S::Fullscreen},   {"is_minimized", S::Minimized},     {"is_maximized", S::Maximized},
-      {"is_focused", S::Focused},         {"is_decorated", S::Decorated},     {"is_resizable", S::Resizable},
-      {"is_maximizable", S::Maximizable}, {"is_minimizable", S::Minimizable}, {"is_closable", S::Closable},
-      {"is_visible", S::Visible},         {"is_enabled", S::Enabled},         {"is_always_on_top", S::AlwaysOnTop},
+      {"is_fullscreen", S::Fullscreen},   {"is_minimized", S::Minimized},
+      {"is_maximized", S::Maximized},     {"is_focused", S::Focused},
+      {"is_decorated", S::Decorated},     {"is_resizable", S::Resizable},
+      {"is_maximizable", S::Maximizable}, {"is_minimizable", S::Minimizable},
+      {"is_closable", S::Closable},       {"is_visible", S::Visible},
+      {"is_enabled", S::Enabled},         {"is_always_on_top", S::AlwaysOnTop},
   };
   for (const auto& [command, state] : cases) {
     window_.asked.clear();
@@ -111,16 +113,19 @@ TEST_F(WindowCommands, setters_and_actions_reach_the_window_and_bad_values_are_r
   EXPECT_EQ(call("set_resizable", {{"label", "main"}, {"value", false}}), nullptr);
   EXPECT_EQ(call("set_always_on_top", {{"label", "main"}, {"value", true}}), nullptr);
   EXPECT_EQ(call("set_resizable", {{"label", "main"}, {"value", "yes"}}),
-            (Json{{"error", "invalid args `value` for command `set_resizable`: invalid type: string \"yes\", "
-                            "expected a boolean"}}));
+            (Json{{"error",
+                   "invalid args `value` for command `set_resizable`: invalid type: string \"yes\", "
+                   "expected a boolean"}}));
   EXPECT_EQ(call("set_closable", {{"label", "main"}}),
             (Json{{"error", "command set_closable missing required key value"}}));
-  EXPECT_EQ(window_.settings, (std::vector<std::pair<int, bool>>{{static_cast<int>(Set::Resizable), false},
-                                                                   {static_cast<int>(Set::AlwaysOnTop), true}}));
+  EXPECT_EQ(window_.settings,
+            (std::vector<std::pair<int, bool>>{{static_cast<int>(Set::Resizable), false},
+                                               {static_cast<int>(Set::AlwaysOnTop), true}}));
 
   for (const char* command : {"close", "destroy", "internal_toggle_maximize", "set_focus"}) call(command);
-  EXPECT_EQ(window_.actions, (std::vector<int>{static_cast<int>(Act::RequestClose), static_cast<int>(Act::Destroy),
-                                               static_cast<int>(Act::ToggleMaximize), static_cast<int>(Act::Focus)}));
+  EXPECT_EQ(window_.actions,
+            (std::vector<int>{static_cast<int>(Act::RequestClose), static_cast<int>(Act::Destroy),
+                              static_cast<int>(Act::ToggleMaximize), static_cast<int>(Act::Focus)}));
 
   EXPECT_EQ(call("set_title", {{"value", "Renamed"}}), nullptr);
   EXPECT_EQ(window_.title_, "Renamed");
@@ -143,7 +148,8 @@ TEST_F(WindowCommands, sizes_and_positions_are_logical_or_physical_and_limits_ma
   EXPECT_TRUE(window_.maxSizes[0]->physical);
 
   const std::pair<Json, std::string> refused[] = {
-      {Json{{"Huge", {{"width", 1}, {"height", 1}}}}, "unknown variant `Huge`, expected `Physical` or `Logical`"},
+      {Json{{"Huge", {{"width", 1}, {"height", 1}}}},
+       "unknown variant `Huge`, expected `Physical` or `Logical`"},
       {Json{{"Logical", {{"width", 1}}}}, "missing field `height`"},
       {Json{{"Logical", {{"width", "1"}, {"height", 1}}}}, "invalid type: string \"1\", expected f64"},
       {Json{{"width", 1}, {"height", 1}}, "invalid type: map, expected enum Size"},
