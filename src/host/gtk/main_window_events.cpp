@@ -45,6 +45,11 @@ void GtkMainWindow::connectWindowEvents() {
                      return GDK_EVENT_PROPAGATE;
                    }),
                    this);
+  // The window manager learns which buttons to offer once the window has a native window of its own.
+  g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<GtkMainWindow*>(self)->applyWindowFunctions();
+                   }),
+                   this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
                      static_cast<GtkMainWindow*>(self)->onScaleChanged();
                    }),
