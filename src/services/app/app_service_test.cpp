@@ -23,8 +23,8 @@ TEST(AppService, answers_the_package_it_was_set_up_with_and_leaves_the_rest_miss
     request.command = std::string("plugin:app|") + command;
     request.shortCommand = command;
     std::string out;
-    (*record.commands.find(command))(std::move(request),
-                                     ipc::Responder(command, [&](ipc::Answer answer) { out = answer.json; }));
+    (*record.commands.find(command))(
+        std::move(request), ipc::Responder(command, [&](const ipc::Answer& answer) { out = answer.json; }));
     return out;
   };
   EXPECT_EQ(call("version"), "\"1.4.0-rc.1\"");

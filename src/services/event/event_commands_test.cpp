@@ -254,7 +254,8 @@ TEST_F(EventCommands, a_forgotten_web_view_receives_nothing_and_a_replaced_page_
   request.webview = std::make_shared<ipc::PagePort>(main_, main_->currentPage());
   main_->commit("https://work.example/app");
   std::optional<ipc::Answer> answer;
-  (*table_.find("listen"))(std::move(request), ipc::Responder("listen", [&](ipc::Answer a) { answer = a; }));
+  (*table_.find("listen"))(std::move(request),
+                           ipc::Responder("listen", [&](ipc::Answer a) { answer = std::move(a); }));
   ASSERT_TRUE(answer && answer->kind == ipc::Answer::Kind::JsonValue);
   EXPECT_EQ(registry_->count("main"), 0u);
   EXPECT_EQ(main_->runPosted(), 1);  // the listen script, which the port then drops
@@ -265,12 +266,13 @@ TEST_F(EventCommands, emissions_from_many_threads_all_arrive_and_ids_stay_unique
   listen(main_, "tick", any_);
   deliveries(main_);
   std::vector<std::thread> threads;
+  threads.reserve(4);
   std::vector<std::uint32_t> taken(400);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 100; ++i) {
         EXPECT_TRUE(events_->emit("tick", i));
-        taken[static_cast<std::size_t>(t * 100 + i)] = takeEventId();
+        taken[static_cast<std::size_t>(t) * 100 + static_cast<std::size_t>(i)] = takeEventId();
       }
     });
   }

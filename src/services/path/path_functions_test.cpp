@@ -104,7 +104,7 @@ TEST(PathService, resolve_directory_joins_the_given_path_and_reports_argument_er
     std::string out;
     (*record.commands.find("resolve_directory"))(
         std::move(request),
-        ipc::Responder("resolve_directory", [&](ipc::Answer answer) { out = answer.json; }));
+        ipc::Responder("resolve_directory", [&](const ipc::Answer& answer) { out = answer.json; }));
     return out;
   };
   EXPECT_EQ(call({{"directory", 6}}), "\"/home/u/Documents\"");

@@ -26,8 +26,8 @@ TEST(ResourcesService, close_drops_the_table_s_hold_once_and_refuses_an_id_it_do
     request.shortCommand = "close";
     request.body = ipc::Json{{"rid", id}};
     std::string out;
-    (*record.commands.find("close"))(std::move(request),
-                                     ipc::Responder("close", [&](ipc::Answer answer) { out = answer.json; }));
+    (*record.commands.find("close"))(
+        std::move(request), ipc::Responder("close", [&](const ipc::Answer& answer) { out = answer.json; }));
     return out;
   };
   EXPECT_EQ(close(rid), "null");
