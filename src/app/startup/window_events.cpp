@@ -21,10 +21,11 @@ void report(const Result<void>& emitted) {
 
 }  // namespace
 
-host::WindowHooks windowEventHooks(const std::string& label, std::shared_ptr<const event::Events> events) {
+host::WindowHooks windowEventHooks(const std::string& label,
+                                   const std::shared_ptr<const event::Events>& events) {
   host::WindowHooks hooks;
   if (!events) return hooks;
-  auto toWindow = [events, label](std::string_view name, json payload = nullptr) {
+  auto toWindow = [events, label](std::string_view name, const json& payload = nullptr) {
     report(events->emitToWindow(label, name, payload));
   };
   hooks.pageLoad = [events, label](host::PageLoad load, const std::string&) {

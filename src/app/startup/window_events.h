@@ -14,6 +14,7 @@ namespace halvex::app {
 // close request is held while a page listens for that window's close requests. When the web view shows a
 // new document, or the window is destroyed, the listeners of its pages are forgotten. Without `events`
 // (no event service) the hooks leave the window to itself: drops are swallowed and closes go ahead.
-host::WindowHooks windowEventHooks(const std::string& label, std::shared_ptr<const event::Events> events);
+host::WindowHooks windowEventHooks(const std::string& label,
+                                   const std::shared_ptr<const event::Events>& events);
 
 }  // namespace halvex::app

@@ -101,7 +101,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   // Window events for the application (main_window_events.cpp).
   void connectWindowEvents();
   void onConfigure(GdkEventConfigure* event);
-  void onFocusChanged(bool focused);
+  void onFocusChanged(bool focused) const;
   void onScaleChanged();
   void onThemeSettingChanged();
   // The window's size limits and the window manager functions it offers (main_window_controls.cpp).

@@ -81,7 +81,7 @@ void GtkMainWindow::onConfigure(GdkEventConfigure* event) {
   }
 }
 
-void GtkMainWindow::onFocusChanged(bool focused) {
+void GtkMainWindow::onFocusChanged(bool focused) const {
   if (spec_.hooks.focusChanged) spec_.hooks.focusChanged(focused);
 }
 
