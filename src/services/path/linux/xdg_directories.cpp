@@ -1,7 +1,6 @@
 // The user's directories as GLib reads them from the XDG settings of this session.
 #include <glib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,7 +16,7 @@ std::optional<std::string> special(GUserDirectory directory) {
 }
 
 std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value = g_getenv(name);
   if (value == nullptr || value[0] != '/') return std::nullopt;
   return std::string(value);
 }
