@@ -12,6 +12,7 @@
 #include "host/event_loop.h"
 #include "host/menu.h"
 #include "host/web_view.h"
+#include "host/window_controls.h"
 #include "host/window_options.h"
 #include "ipc/page_scripts.h"
 
@@ -45,6 +46,16 @@ struct WindowHooks {
   std::function<bool()> closeRequested;
   // The window has been destroyed; the event loop ends with status 0 right after.
   std::function<void()> destroyed;
+  // The window's inner size changed (physical pixels).
+  std::function<void(PhysicalSize size)> resized;
+  // The window moved: the top-left of its inner area on the screen (physical pixels).
+  std::function<void(PhysicalPosition position)> moved;
+  // The window gained (true) or lost (false) the keyboard focus.
+  std::function<void(bool focused)> focusChanged;
+  // The window's scale factor changed; `size` is its inner size at the new factor (physical pixels).
+  std::function<void(double scaleFactor, PhysicalSize size)> scaleChanged;
+  // The desktop switched between its light and its dark theme.
+  std::function<void(Theme theme)> themeChanged;
 };
 
 struct MainWindowSpec {
@@ -66,6 +77,8 @@ class Window {
   virtual WebView& webView() = 0;
   // Closes and destroys the window without asking the page again; with no window left the loop ends, 0.
   virtual void close() = 0;
+  // The window's properties for the page's window commands; nullptr where the host offers none.
+  virtual WindowControls* controls() { return nullptr; }
 };
 
 // A square image, 8-bit RGBA (not premultiplied), row-major, top row first: size * size * 4 bytes.

@@ -17,7 +17,7 @@ const { parseArgs } = require('node:util');
 const { Workspace, makeCertificate, page } = require('./lib/workspace');
 const { startDesktop } = require('./lib/desktop');
 const { App, makeHome } = require('./lib/app');
-const { run, runChecked, sleep, waitUntil } = require('./lib/run_command');
+const { spawn, run, runChecked, sleep, waitUntil, stopPid } = require('./lib/run_command');
 
 async function main() {
   const { values, positionals } = parseArgs({
@@ -27,6 +27,7 @@ async function main() {
       'service-host': { type: 'string' },
       'close-helper': { type: 'string' },
       'test-policy-app': { type: 'string' },
+      'drag-source': { type: 'string' },
     },
     allowPositionals: true,
   });
@@ -84,6 +85,36 @@ async function main() {
       async closeWindow(app, windowId) {
         if (!values['close-helper']) throw new Error('no --close-helper given');
         await runChecked(values['close-helper'], [windowId], { env: desktop.env });
+      },
+      // Drags `files` from a drag source window at (x, y) on the screen to (toX, toY) inside the window
+      // `windowId`, as a user drags files from a file manager, and drops them there.
+      async dragFiles(files, { windowId, toX, toY, x = 1500, y = 100 }) {
+        if (!values['drag-source']) throw new Error('no --drag-source given');
+        const source = spawn(values['drag-source'], [String(x), String(y), ...files], {
+          env: desktop.env, stdio: ['ignore', 'ignore', 'pipe'],
+        });
+        const ended = new Promise((resolve) => source.on('exit', resolve));
+        try {
+          const xdotool = (args) => runChecked('xdotool', args, { env: desktop.env });
+          await waitUntil(async () => (await run('xdotool', ['search', '--onlyvisible', '--name', '^Drag source$'],
+            { env: desktop.env })).stdout.trim(), { what: 'the drag source window' });
+          await sleep(300);
+          await xdotool(['mousemove', '--sync', String(x + 100), String(y + 100)]);
+          await xdotool(['mousedown', '1']);
+          // GTK starts a drag once the pointer has moved a few pixels with the button held.
+          for (let step = 1; step <= 5; step += 1) {
+            await xdotool(['mousemove', String(x + 100 - step * 4), String(y + 100 + step * 4)]);
+            await sleep(50);
+          }
+          await xdotool(['mousemove', '--window', windowId, String(toX + 20), String(toY + 20)]);
+          await sleep(300);
+          await xdotool(['mousemove', '--window', windowId, String(toX), String(toY)]);
+          await sleep(300);
+          await xdotool(['mouseup', '1']);
+          await Promise.race([ended, sleep(5000)]);
+        } finally {
+          await stopPid(source.pid);
+        }
       },
       async screenshot(file) {
         await runChecked('/usr/bin/import', ['-window', 'root', file], { env: desktop.env });

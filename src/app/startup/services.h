@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/window_host.h"
 #include "services/dialog/presenter.h"
 #include "services/service_record.h"
 
@@ -18,5 +19,11 @@ namespace halvex::app {
 // answers as if cancelled.
 std::vector<services::ServiceRecord> applicationServices(
     const std::string& trustedCertificateFile, std::shared_ptr<dialog::Presenter> dialogs = nullptr);
+
+// The built-in services, registered after the application's in this order: "path", "event", "window",
+// "webview", "app", "resources", "image", "menu". Their page scripts are the built-in ones
+// (ipc::builtInServicePageScripts), so their records carry none. The window service acts on the windows of
+// `host`, which must outlive the application.
+std::vector<services::ServiceRecord> builtInServices(host::Host& host);
 
 }  // namespace halvex::app

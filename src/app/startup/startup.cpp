@@ -56,7 +56,9 @@ int runApplication(host::Host& host, const StartupSteps& steps) {
   if (!invokeKey) fatalExit("failed to make the invoke key: " + invokeKey.error().message);
   Builder builder(std::move(invokeKey).value());
 
-  for (auto& service : steps.services()) {
+  std::vector<services::ServiceRecord> records = steps.services();
+  for (auto& service : builtInServices(host)) records.push_back(std::move(service));
+  for (auto& service : records) {
     if (auto registered = builder.registerService(std::move(service)); !registered) {
       fatalExit(registered.error().message);
     }

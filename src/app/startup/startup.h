@@ -37,7 +37,8 @@ StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialo
 // and returns success at once; the task's first check comes 15 seconds later.
 Result<void> applicationSetup(const AppHandle& app);
 
-// Runs start-up, in order: builder and invoke key; service registration; setup hook; context on its own
+// Runs start-up, in order: builder and invoke key; service registration (the steps' services, then the
+// built-in ones of builtInServices); setup hook; context on its own
 // thread; application build (service setups, default menu bar); then the event loop, whose ready callback
 // creates the configured windows and then runs the setup hook. Returns the loop's exit status. Fatal errors
 // end the process with their message on standard error:

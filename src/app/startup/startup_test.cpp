@@ -38,7 +38,8 @@ TEST(Startup, BuildsInOrderAndCreatesTheMainWindowBeforeTheSetupHookRuns) {
   EXPECT_EQ(host.events,
             (std::vector<std::string>{"installMenu", "run", "createMainWindow", "setupHook", "ready done"}));
   EXPECT_EQ(services, (std::vector<std::string>{"notification", "opener", "halvex-push", "halvex-lock",
-                                                "updater", "dialog"}));
+                                                "updater", "dialog", "path", "event", "window", "webview",
+                                                "app", "resources", "image", "menu"}));
 }
 
 TEST(Startup, TheMainWindowComesFromTheBuiltInRecordAndLoadsTheApplicationUrl) {

@@ -5,6 +5,7 @@
 #include "app/config/window_url.h"
 #include "app/policy/custom_protocols.h"
 #include "app/policy/webview_labels.h"
+#include "app/startup/window_events.h"
 #include "ipc/bridge.h"
 
 namespace halvex::app {
@@ -97,6 +98,7 @@ Result<void> createConfiguredWindows(const AppHandle& app) {
     spec.url = url->href();
     spec.scripts = initScriptsFor(*app, record);
     spec.bridge = makeBridge(app);
+    spec.hooks = windowEventHooks(record.label, app->state<event::Events>());
     auto window = app->host().createMainWindow(std::move(spec));
     if (!window) return window.error();
   }

@@ -20,8 +20,9 @@ host::WindowOptions windowOptionsFor(const WindowRecord& record);
 std::vector<ipc::InitScript> initScriptsFor(const Application& app, const WindowRecord& record);
 
 // Main thread, from the event loop's ready callback. Creates every window of the configuration marked
-// `create`, in configuration order, each with its resolved URL, its scripts and a bridge wired to the
-// capability policy and the service list. The first failure is returned.
+// `create`, in configuration order, each with its resolved URL, its scripts, a bridge wired to the
+// capability policy and the service list, and hooks that hand its events to the event service
+// (windowEventHooks). The first failure is returned.
 Result<void> createConfiguredWindows(const AppHandle& app);
 
 }  // namespace halvex::app

@@ -64,6 +64,8 @@ GtkMainWindow::GtkMainWindow(MainWindowSpec spec)
 GtkMainWindow::~GtkMainWindow() {
   port_->detach();
   if (contentManager_) g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_signal_handlers_disconnect_by_data(settings, this);
   if (leaveSource_) g_source_remove(leaveSource_);
   if (!destroyed_ && window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -181,20 +183,18 @@ void GtkMainWindow::buildWindow(GtkApplication* app) {
   gtk_window_set_title(window_, options.title.c_str());
   gtk_window_set_default_size(window_, static_cast<int>(options.width), static_cast<int>(options.height));
 
-  // Geometry hints hold the limits even without a window manager enforcing them.
-  GdkGeometry geometry{};
-  int hints = 0;
   if (options.minWidth || options.minHeight) {
-    geometry.min_width = static_cast<int>(options.minWidth.value_or(0));
-    geometry.min_height = static_cast<int>(options.minHeight.value_or(0));
-    hints |= GDK_HINT_MIN_SIZE;
+    minSize_ = PhysicalSize{static_cast<std::uint32_t>(options.minWidth.value_or(0)),
+                            static_cast<std::uint32_t>(options.minHeight.value_or(0))};
   }
   if (options.maxWidth || options.maxHeight) {
-    geometry.max_width = static_cast<int>(options.maxWidth.value_or(G_MAXINT16));
-    geometry.max_height = static_cast<int>(options.maxHeight.value_or(G_MAXINT16));
-    hints |= GDK_HINT_MAX_SIZE;
+    maxSize_ = PhysicalSize{static_cast<std::uint32_t>(options.maxWidth.value_or(G_MAXINT16)),
+                            static_cast<std::uint32_t>(options.maxHeight.value_or(G_MAXINT16))};
   }
-  if (hints) gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  applyGeometryHints();
+  maximizable_ = options.maximizable;
+  minimizable_ = options.minimizable;
+  alwaysOnTop_ = options.alwaysOnTop;
 
   if (options.x && options.y) {
     gtk_window_move(window_, static_cast<int>(*options.x), static_cast<int>(*options.y));
@@ -247,6 +247,7 @@ void GtkMainWindow::buildWindow(GtkApplication* app) {
   g_signal_connect(
       window_, "destroy",
       G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<GtkMainWindow*>(self)->onDestroy(); }), this);
+  connectWindowEvents();
   g_signal_connect(window_, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
                      static_cast<GtkMainWindow*>(self)->onWindowState(event);
@@ -382,6 +383,7 @@ void GtkMainWindow::onDestroy() {
 
 void GtkMainWindow::onWindowState(GdkEventWindowState* event) {
   fullScreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
 void GtkMainWindow::close() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ namespace halvex::host::gtk {
 
 class BridgePort;
 
-class GtkMainWindow final : public Window, public WebView {
+class GtkMainWindow final : public Window, public WebView, public WindowControls {
  public:
   // Creates the window, its web view and its web context, installs scripts, handlers and policies and
   // starts loading spec.url.
@@ -38,6 +39,24 @@ class GtkMainWindow final : public Window, public WebView {
   const std::string& label() const override { return label_; }
   WebView& webView() override { return *this; }
   void close() override;
+  WindowControls* controls() override { return this; }
+
+  // WindowControls (main_window_controls.cpp)
+  std::string title() const override;
+  void setTitle(const std::string& title) override;
+  double scaleFactor() const override;
+  PhysicalSize innerSize() const override;
+  PhysicalSize outerSize() const override;
+  PhysicalPosition innerPosition() const override;
+  PhysicalPosition outerPosition() const override;
+  Theme theme() const override;
+  bool is(State state) const override;
+  void set(Setting setting, bool on) override;
+  void perform(Action action) override;
+  void setSize(Dimensions size) override;
+  void setMinSize(std::optional<Dimensions> size) override;
+  void setMaxSize(std::optional<Dimensions> size) override;
+  void setPosition(Dimensions position) override;
 
   // WebView
   const std::string& windowLabel() const override { return label_; }
@@ -79,6 +98,17 @@ class GtkMainWindow final : public Window, public WebView {
   bool onPermissionRequest(WebKitPermissionRequest* request);
   void onWindowState(GdkEventWindowState* event);
 
+  // Window events for the application (main_window_events.cpp).
+  void connectWindowEvents();
+  void onConfigure(GdkEventConfigure* event);
+  void onFocusChanged(bool focused) const;
+  void onScaleChanged();
+  void onThemeSettingChanged();
+  // The window's size limits and the window manager functions it offers (main_window_controls.cpp).
+  void applyGeometryHints();
+  void applyWindowFunctions();
+  int logical(double value, bool physical) const;
+
   // Native drag and drop (main_window_drop.cpp).
   bool onDragMotion(GdkDragContext* context, int x, int y, guint time);
   bool onDragDrop(GdkDragContext* context, int x, int y, guint time);
@@ -105,7 +135,21 @@ class GtkMainWindow final : public Window, public WebView {
   CommittedPage committed_;
   CrashGuard crashGuard_;
   bool fullScreen_ = false;
+  bool minimized_ = false;
   bool destroyed_ = false;
+
+  // What GTK cannot be asked afterwards: the window's limits and the flags the page may set and read.
+  std::optional<PhysicalSize> minSize_;  // logical pixels, despite the type: what the hints hold
+  std::optional<PhysicalSize> maxSize_;
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  bool alwaysOnTop_ = false;
+
+  // The last values reported to the application, so that each change is reported once.
+  std::optional<PhysicalSize> reportedSize_;
+  std::optional<PhysicalPosition> reportedPosition_;
+  int reportedScale_ = 0;
+  Theme reportedTheme_ = Theme::Light;
 
   // Drag state: a drag is "inside" from its first motion until leave or drop.
   bool dragInside_ = false;

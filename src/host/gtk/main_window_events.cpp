@@ -1,0 +1,103 @@
+// Window events for the application: size, position, focus, scale factor and the desktop's theme. Each
+// change is reported once, in physical pixels.
+#include <cctype>
+#include <string>
+
+#include "host/gtk/main_window.h"
+
+namespace halvex::host::gtk {
+
+namespace {
+
+bool darkThemeSelected() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return false;
+  gboolean preferDark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &name, nullptr);
+  std::string theme = name ? name : "";
+  g_free(name);
+  for (char& c : theme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Dark variants of GTK themes carry the word in their name ("Adwaita-dark").
+  return preferDark || theme.find("dark") != std::string::npos;
+}
+
+}  // namespace
+
+void GtkMainWindow::connectWindowEvents() {
+  reportedScale_ = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  reportedTheme_ = darkThemeSelected() ? Theme::Dark : Theme::Light;
+  g_signal_connect(window_, "configure-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer self) -> gboolean {
+                     static_cast<GtkMainWindow*>(self)->onConfigure(event);
+                     return GDK_EVENT_PROPAGATE;
+                   }),
+                   this);
+  g_signal_connect(window_, "focus-in-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<GtkMainWindow*>(self)->onFocusChanged(true);
+                     return GDK_EVENT_PROPAGATE;
+                   }),
+                   this);
+  g_signal_connect(window_, "focus-out-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<GtkMainWindow*>(self)->onFocusChanged(false);
+                     return GDK_EVENT_PROPAGATE;
+                   }),
+                   this);
+  // The window manager learns which buttons to offer once the window has a native window of its own.
+  g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<GtkMainWindow*>(self)->applyWindowFunctions();
+                   }),
+                   this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     static_cast<GtkMainWindow*>(self)->onScaleChanged();
+                   }),
+                   this);
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    auto themeChanged = +[](GObject*, GParamSpec*, gpointer self) {
+      static_cast<GtkMainWindow*>(self)->onThemeSettingChanged();
+    };
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(themeChanged), this);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(themeChanged), this);
+  }
+}
+
+void GtkMainWindow::onConfigure(GdkEventConfigure* event) {
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  // The configure event gives the outer size; the hooks speak of the inner area, which the page fills.
+  const PhysicalSize size = innerSize();
+  if (!reportedSize_ || reportedSize_->width != size.width || reportedSize_->height != size.height) {
+    reportedSize_ = size;
+    if (spec_.hooks.resized) spec_.hooks.resized(size);
+  }
+  const PhysicalPosition position{static_cast<std::int32_t>(event->x * scale),
+                                  static_cast<std::int32_t>(event->y * scale)};
+  if (!reportedPosition_ || reportedPosition_->x != position.x || reportedPosition_->y != position.y) {
+    const bool first = !reportedPosition_;
+    reportedPosition_ = position;
+    // The first configure only places the new window; it did not move.
+    if (!first && spec_.hooks.moved) spec_.hooks.moved(position);
+  }
+}
+
+void GtkMainWindow::onFocusChanged(bool focused) const {
+  if (spec_.hooks.focusChanged) spec_.hooks.focusChanged(focused);
+}
+
+void GtkMainWindow::onScaleChanged() {
+  if (!window_) return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  if (scale == reportedScale_) return;
+  reportedScale_ = scale;
+  if (spec_.hooks.scaleChanged) spec_.hooks.scaleChanged(static_cast<double>(scale), innerSize());
+}
+
+void GtkMainWindow::onThemeSettingChanged() {
+  const Theme now = darkThemeSelected() ? Theme::Dark : Theme::Light;
+  if (now == reportedTheme_) return;
+  reportedTheme_ = now;
+  if (spec_.hooks.themeChanged) spec_.hooks.themeChanged(now);
+}
+
+}  // namespace halvex::host::gtk

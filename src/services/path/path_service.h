@@ -1,0 +1,21 @@
+// The built-in path service: the registration record of "path".
+#pragma once
+
+#include <string_view>
+
+#include "services/command_table.h"
+#include "services/path/commands.h"
+#include "services/service_record.h"
+
+namespace halvex::path {
+
+inline constexpr std::string_view kServiceName = "path";
+
+// One row per command of the manifest "core:path"; all eight are implemented.
+const services::CommandRows<CommandState>& commandRows();
+
+// The "path" service with the session's XDG directories. Its page script (the separators) is one of the
+// built-in scripts (ipc::builtInServicePageScripts).
+services::ServiceRecord serviceRecord(SystemDirectories system = xdgDirectories());
+
+}  // namespace halvex::path
