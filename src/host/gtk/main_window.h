@@ -70,9 +70,9 @@ class GtkMainWindow final : public Window, public WebView {
   // Signal targets; each static trampoline forwards to one of these.
   void onLoadChanged(WebKitLoadEvent event);
   void onAddressChanged();
-  bool onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  bool onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const;
   void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
-  bool onDeleteEvent();
+  bool onDeleteEvent() const;
   void onDestroy();
   bool onExtraButton(GdkEventButton* event);
   bool onRunFileChooser(WebKitFileChooserRequest* request);
@@ -86,7 +86,7 @@ class GtkMainWindow final : public Window, public WebView {
   void onDragLeave();
   void connectDragAndDrop();
   void requestDragData(GdkDragContext* context, guint time);
-  void reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths);
+  void reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths) const;
 
   void runNow(const std::string& script);
 
