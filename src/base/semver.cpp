@@ -126,8 +126,8 @@ std::strong_ordering compareIdentifier(std::string_view a, std::string_view b) {
   if (aNumeric && bNumeric) {
     std::string_view av = a.substr(std::min(a.find_first_not_of('0'), a.size()));
     std::string_view bv = b.substr(std::min(b.find_first_not_of('0'), b.size()));
-    if (auto c = av.size() <=> bv.size(); c != 0) return c;
-    if (auto c = av.compare(bv) <=> 0; c != 0) return c;
+    if (auto c = av.size() <=> bv.size(); std::is_neq(c)) return c;
+    if (auto c = av.compare(bv) <=> 0; std::is_neq(c)) return c;
     return a.size() <=> b.size();
   }
   if (aNumeric) return std::strong_ordering::less;
@@ -139,7 +139,7 @@ std::strong_ordering compareIdentifiers(const std::vector<std::string>& a,
                                         const std::vector<std::string>& b) {
   std::size_t shared = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < shared; ++i) {
-    if (auto c = compareIdentifier(a[i], b[i]); c != 0) return c;
+    if (auto c = compareIdentifier(a[i], b[i]); std::is_neq(c)) return c;
   }
   return a.size() <=> b.size();
 }
@@ -156,13 +156,13 @@ void appendJoined(std::string& out, char lead, const std::vector<std::string>& i
 }  // namespace
 
 std::strong_ordering operator<=>(const Version& a, const Version& b) {
-  if (auto c = a.major <=> b.major; c != 0) return c;
-  if (auto c = a.minor <=> b.minor; c != 0) return c;
-  if (auto c = a.patch <=> b.patch; c != 0) return c;
+  if (auto c = a.major <=> b.major; std::is_neq(c)) return c;
+  if (auto c = a.minor <=> b.minor; std::is_neq(c)) return c;
+  if (auto c = a.patch <=> b.patch; std::is_neq(c)) return c;
   // A release ranks above any of its pre-releases.
   if (a.prerelease.empty() != b.prerelease.empty())
     return a.prerelease.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
-  if (auto c = compareIdentifiers(a.prerelease, b.prerelease); c != 0) return c;
+  if (auto c = compareIdentifiers(a.prerelease, b.prerelease); std::is_neq(c)) return c;
   return compareIdentifiers(a.build, b.build);
 }
 

@@ -73,7 +73,7 @@ void onMain(const std::shared_ptr<WebViewPort>& webview, std::function<void()> w
 
 }  // namespace
 
-void Bridge::onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, SchemeRequest request,
+void Bridge::onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, const SchemeRequest& request,
                              SchemeCompletion complete) {
   if (request.method == "OPTIONS") return complete(schemeOptions());
   if (request.method != "POST") return complete(schemeFailure(405, "only POST and OPTIONS are allowed"));
@@ -86,7 +86,7 @@ void Bridge::onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, Scheme
 
   Call call{std::move(parsed).value(), std::make_shared<PagePort>(webview, webview->currentPage()), nullptr,
             complete};
-  call.reply = [webview, complete = std::move(complete)](Answer answer) {
+  call.reply = [webview, complete = std::move(complete)](const Answer& answer) {
     // The response is built on the answering thread; only finishing the request needs the main thread.
     auto response = std::make_shared<SchemeResponse>(schemeAnswer(answer));
     onMain(webview, [complete, response] { complete(std::move(*response)); });
@@ -117,7 +117,7 @@ void Bridge::onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const 
   call.headers = std::move(decoded->headers);
   call.invokeKey = std::move(decoded->invokeKey);
   call.webview = std::make_shared<PagePort>(webview, webview->currentPage());
-  call.reply = [page = call.webview, resultId = call.callback, errorId = call.error](Answer answer) {
+  call.reply = [page = call.webview, resultId = call.callback, errorId = call.error](const Answer& answer) {
     auto script = std::make_shared<std::string>(callbackScript(resultId, errorId, answer));
     onMain(page, [page, script] { page->evaluateScript(std::move(*script)); });
   };

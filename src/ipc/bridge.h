@@ -83,7 +83,7 @@ class Bridge {
   explicit Bridge(BridgeConfig config);
 
   // Main thread. `webview` is the web view the scheme handler was created for, or null when it is gone.
-  void onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, SchemeRequest request,
+  void onSchemeRequest(const std::shared_ptr<WebViewPort>& webview, const SchemeRequest& request,
                        SchemeCompletion complete);
   // Main thread. `webview` is the web view of the handler, or null when it is gone (then it is ignored).
   void onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const ScriptMessage& message);

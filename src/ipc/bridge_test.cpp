@@ -73,10 +73,9 @@ class BridgeTest : public ::testing::Test {
   }
 
   // Sends one scheme request and returns its responses (none, or one).
-  std::vector<SchemeResponse> send(SchemeRequest request) {
+  std::vector<SchemeResponse> send(const SchemeRequest& request) {
     std::vector<SchemeResponse> responses;
-    bridge->onSchemeRequest(view, std::move(request),
-                            [&](SchemeResponse r) { responses.push_back(std::move(r)); });
+    bridge->onSchemeRequest(view, request, [&](SchemeResponse r) { responses.push_back(std::move(r)); });
     view->runPosted();
     return responses;
   }

@@ -53,7 +53,7 @@ TEST(Responder, OnlyTheFirstAnswerCountsWhicheverThreadGivesIt) {
   std::atomic<int> delivered{0};
   std::string text;
   {
-    Responder responder("notify", [&](Answer answer) {
+    Responder responder("notify", [&](const Answer& answer) {
       ++delivered;
       text = answer.json;
     });

@@ -26,7 +26,7 @@ std::string postedMessageTooLarge() {
 
 Result<std::string> readBounded(const ReadSome& read, std::size_t cap) {
   std::string body;
-  std::array<char, 64 * 1024> chunk;
+  std::array<char, std::size_t{64} * 1024> chunk;
   for (;;) {
     std::size_t room = cap - body.size();
     // One byte past the room is enough to tell that the input does not fit.

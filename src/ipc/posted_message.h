@@ -16,7 +16,7 @@
 
 namespace halvex::ipc {
 
-struct PostedMessage {
+struct PostedMessage {  // NOLINT(bugprone-exception-escape): nlohmann::json() never reaches its throw
   std::string cmd;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;

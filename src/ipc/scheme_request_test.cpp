@@ -21,7 +21,7 @@ SchemeRequest wellFormed() {
   return request;
 }
 
-SchemeRequest with(std::string name, std::optional<std::string> value) {
+SchemeRequest with(const std::string& name, std::optional<std::string> value) {
   SchemeRequest request = wellFormed();
   Headers headers;
   for (const auto& [key, old] : request.headers.entries()) {
@@ -101,7 +101,7 @@ TEST(SchemeRequest, ChecksRunInOrderSoTheFirstProblemIsReported) {
 }
 
 TEST(SchemeRequest, AbsentOrNonTextContentTypeReadsTheBodyAsRawBytes) {
-  for (std::optional<std::string> type :
+  for (const std::optional<std::string>& type :
        {std::optional<std::string>(), std::optional<std::string>("\x01x/y")}) {
     SchemeRequest request = with("Content-Type", type);
     request.body = std::string("\x00\xFF{", 3);

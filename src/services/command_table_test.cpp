@@ -45,7 +45,8 @@ TEST(CommandTable, BindsEveryRowWithAHandlerToTheSharedStateAndLeavesTheOthersUn
     ipc::Request request;
     request.shortCommand = command;
     std::string answer;
-    (*handler)(std::move(request), ipc::Responder(command, [&](ipc::Answer given) { answer = given.json; }));
+    (*handler)(std::move(request),
+               ipc::Responder(command, [&](const ipc::Answer& given) { answer = given.json; }));
     EXPECT_EQ(answer, "\"" + std::string(command) + "\"");
   }
   EXPECT_EQ(calls->seen, (std::vector<std::string>{"second", "first"}));

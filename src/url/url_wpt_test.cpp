@@ -74,7 +74,7 @@ TEST(UrlWpt, EveryCaseOfTheUrlTestDataParsesAsExpectedExceptTheListedOnes) {
     ++total;
     const std::string problem = check(test);
     const auto key = std::make_pair(test["input"].get<std::string>(), str(test["base"]));
-    const bool listed = knownFailures().count(key) > 0;
+    const bool listed = knownFailures().contains(key);
     if (problem.empty()) {
       ++passed;
       EXPECT_FALSE(listed) << "listed as failing but passes: " << test.dump();

@@ -135,7 +135,7 @@ TEST(CapabilityPolicyMatrix, EveryCommandOriginAndWindowLabelGetsTheDecisionOfTh
         auto result = policy.checkCall(command, labels, pageUrl, protocols);
         ++checked;
 
-        bool granted = grantedCommands().count(command) && caller.local && label == "main";
+        bool granted = grantedCommands().contains(command) && caller.local && label == "main";
         bool passesWithoutGrants =
             command == kChannelFetchCommand || (!command.starts_with("plugin:") && caller.local);
         std::string where = command + " from " + caller.url + " in window \"" + label + "\"";
@@ -208,7 +208,7 @@ TEST(CapabilityPolicyTables, HoldSeventeenCommandsWithTheSameThreeGrantsAndOneSc
   const PolicyTables& tables = policy.tables();
   ASSERT_EQ(tables.allowed.size(), 17u);
   for (const auto& [command, grants] : tables.allowed) {
-    EXPECT_TRUE(grantedCommands().count(command)) << command;
+    EXPECT_TRUE(grantedCommands().contains(command)) << command;
     ASSERT_EQ(grants.size(), 3u) << command;
     EXPECT_TRUE(grants[0].context.isLocal());
     EXPECT_EQ(grants[1].context.patternText(), "https://work.halvex.test");
@@ -279,8 +279,8 @@ TEST(CapabilityPolicyScope, OpenUrlPassesTheGateForAnyAddressAndCarriesOnlyTheMa
 }
 
 // A small policy of our own, to reach the branches the built-in tables leave unused.
-CommandGrant grant(GrantContext context, std::vector<std::string> windows,
-                   std::vector<std::string> webviews = {},
+CommandGrant grant(GrantContext context, const std::vector<std::string>& windows,
+                   const std::vector<std::string>& webviews = {},
                    std::optional<std::uint64_t> scopeId = std::nullopt) {
   CommandGrant out;
   out.context = std::move(context);

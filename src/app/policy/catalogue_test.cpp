@@ -63,7 +63,7 @@ TEST(Catalogue, DefaultGroupsNameOnlyPermissionsThatExist) {
       {"dialog", 3},    {"notification", 16},  {"opener", 3},     {"updater", 4},
   };
   for (const auto& [key, manifest] : catalogue) {
-    if (!groupSizes.count(key)) {
+    if (!groupSizes.contains(key)) {
       EXPECT_FALSE(manifest.defaultGroup) << key;
       continue;
     }

@@ -1,9 +1,9 @@
 #include "app/startup/context_thread.h"
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/startup/fatal.h"
 
@@ -53,7 +53,8 @@ ApplicationContext buildContextOnLargeStack(const std::function<Result<Applicati
   pthread_t thread{};
   if (status == 0) status = startThread(&thread, attributes.get(), runJob, &job);
   if (status != 0) {
-    fatalExit(std::string("unable to create thread with 8MiB stack: ") + std::strerror(status));
+    // std::strerror may share one buffer between threads; the category's message does not.
+    fatalExit("unable to create thread with 8MiB stack: " + std::generic_category().message(status));
   }
   pthread_join(thread, nullptr);
   if (!job.result || !job.result->ok()) {

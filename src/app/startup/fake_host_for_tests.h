@@ -52,20 +52,20 @@ class FakeHost final : public host::Host {
   host::EventLoop& loop() override { return loop_; }
 
   Result<void> installMenu(const host::MenuBar& menu) override {
-    events.push_back("installMenu");
+    events.emplace_back("installMenu");
     installedMenu = menu;
     return {};
   }
 
   int run(std::function<void()> onReady) override {
-    events.push_back("run");
+    events.emplace_back("run");
     onReady();
-    events.push_back("ready done");
+    events.emplace_back("ready done");
     return exitStatus;
   }
 
   Result<host::Window*> createMainWindow(host::MainWindowSpec spec) override {
-    events.push_back("createMainWindow");
+    events.emplace_back("createMainWindow");
     if (windowError) return fail(*windowError);
     specs.push_back(std::move(spec));
     window_ = std::make_unique<FakeWindow>(specs.back().window.label);

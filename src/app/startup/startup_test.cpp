@@ -21,7 +21,7 @@ StartupSteps steps(testing::FakeHost& host, std::vector<std::string>* servicesSe
   s.buildContext = [] { return buildApplicationContext({"workspace.example:8443", ""}, {}); };
   s.services = [] { return applicationServices(""); };
   s.setupHook = [&host, servicesSeen](const AppHandle& app) -> Result<void> {
-    host.events.push_back("setupHook");
+    host.events.emplace_back("setupHook");
     if (servicesSeen) {
       for (const auto& service : app->services()) servicesSeen->push_back(service.name);
     }

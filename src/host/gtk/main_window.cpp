@@ -317,7 +317,7 @@ void GtkMainWindow::onAddressChanged() {
   if (const char* uri = webkit_web_view_get_uri(view_)) committed_.addressChanged(uri);
 }
 
-bool GtkMainWindow::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+bool GtkMainWindow::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -368,7 +368,7 @@ void GtkMainWindow::onWebProcessTerminated(WebKitWebProcessTerminationReason rea
       view, g_object_unref);
 }
 
-bool GtkMainWindow::onDeleteEvent() {
+bool GtkMainWindow::onDeleteEvent() const {
   // True keeps the window: the application holds the close and decides later.
   return spec_.hooks.closeRequested && spec_.hooks.closeRequested();
 }

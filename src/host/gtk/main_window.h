@@ -89,9 +89,9 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   // Signal targets; each static trampoline forwards to one of these.
   void onLoadChanged(WebKitLoadEvent event);
   void onAddressChanged();
-  bool onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  bool onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const;
   void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
-  bool onDeleteEvent();
+  bool onDeleteEvent() const;
   void onDestroy();
   bool onExtraButton(GdkEventButton* event);
   bool onRunFileChooser(WebKitFileChooserRequest* request);
@@ -116,7 +116,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   void onDragLeave();
   void connectDragAndDrop();
   void requestDragData(GdkDragContext* context, guint time);
-  void reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths);
+  void reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths) const;
 
   void runNow(const std::string& script);
 

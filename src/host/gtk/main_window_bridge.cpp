@@ -115,7 +115,7 @@ void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
           [held, response = std::move(response)]() mutable { finish(held.get(), std::move(response)); });
     }
   };
-  spec_.bridge->onSchemeRequest(port_, std::move(call), std::move(complete));
+  spec_.bridge->onSchemeRequest(port_, call, std::move(complete));
 }
 
 void GtkMainWindow::onScriptMessage(WebKitJavascriptResult* message) {

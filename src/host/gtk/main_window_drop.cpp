@@ -130,7 +130,7 @@ void GtkMainWindow::onDragLeave() {
       this);
 }
 
-void GtkMainWindow::reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths) {
+void GtkMainWindow::reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths) const {
   if (!spec_.hooks.dragDrop) return;
   DragDropEvent event{kind, std::move(paths), clampCoordinate(dragX_), clampCoordinate(dragY_)};
   spec_.hooks.dragDrop(event);

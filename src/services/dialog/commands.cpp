@@ -27,7 +27,7 @@ void answerFileCommand(const std::shared_ptr<CommandState>& state, FileRequest f
                        bool asList) {
   fileRequest.parent = request.windowLabel;
   state->dialogs->chooseFiles(std::move(fileRequest), [scope = state->scope, responder = std::move(responder),
-                                                       reach, asList](ChosenPaths chosen) {
+                                                       reach, asList](const ChosenPaths& chosen) {
     auto answer = grantedAnswer(*scope, chosen, reach, asList);
     if (!answer) return responder.reject(answer.error());
     responder.resolve(*answer);
@@ -52,9 +52,10 @@ void messageCommand(const std::shared_ptr<CommandState>& state, ipc::Request req
   if (*kind) dialog.kind = kindFromText(**kind);
   if (*buttons) dialog.buttons = std::move(**buttons);
   dialog.parent = request.windowLabel;
-  state->dialogs->showWithResult(std::move(dialog), [responder = std::move(responder)](DialogAnswer answer) {
-    responder.resolve(answerText(answer));
-  });
+  state->dialogs->showWithResult(std::move(dialog),
+                                 [responder = std::move(responder)](const DialogAnswer& answer) {
+                                   responder.resolve(answerText(answer));
+                                 });
 }
 
 void openCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {

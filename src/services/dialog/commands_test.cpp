@@ -30,7 +30,7 @@ class DialogCommands : public ::testing::Test {
     const ipc::Handler* handler = table_.find(command);
     ASSERT_NE(handler, nullptr) << command;
     auto deliver = answer.callback();
-    (*handler)(std::move(request), ipc::Responder(command, [deliver](ipc::Answer given) {
+    (*handler)(std::move(request), ipc::Responder(command, [deliver](const ipc::Answer& given) {
                  const Json value = Json::parse(given.json);
                  deliver(given.kind == ipc::Answer::Kind::Error ? Json{{"error", value}} : value);
                }));

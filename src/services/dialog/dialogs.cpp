@@ -79,8 +79,10 @@ void Dialogs::showWithResult(MessageRequest request, std::function<void(DialogAn
 
 void Dialogs::show(MessageRequest request, std::function<void(bool)> done) const {
   ButtonSet buttons = request.buttons;
-  showWithResult(std::move(request), [buttons = std::move(buttons), done = std::move(done)](
-                                         DialogAnswer answer) { done(booleanAnswer(buttons, answer)); });
+  showWithResult(std::move(request),
+                 [buttons = std::move(buttons), done = std::move(done)](const DialogAnswer& answer) {
+                   done(booleanAnswer(buttons, answer));
+                 });
 }
 
 Result<DialogAnswer> Dialogs::blockingShowWithResult(MessageRequest request) const {

@@ -13,6 +13,9 @@ template <class... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
 };
+// C++20 deduces this from the aggregate's initialiser; clang 14 (which clang-tidy uses) does not yet.
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr std::string_view kVariants =
     "one of `Ok`, `OkCancel`, `YesNo`, `YesNoCancel`, `OkCustom`, `OkCancelCustom`, `YesNoCancelCustom`";
@@ -111,7 +114,7 @@ std::size_t cancellingButton(const ButtonSet& buttons) {
 
 DialogAnswer answerForButton(const ButtonSet& buttons, std::optional<std::size_t> pressed) {
   using Kind = DialogAnswer::Kind;
-  const DialogAnswer cancel{Kind::Cancel, {}};
+  DialogAnswer cancel{Kind::Cancel, {}};
   if (!pressed) return cancel;
   const std::size_t index = *pressed;
   auto custom = [&](const std::vector<std::string>& labels) {

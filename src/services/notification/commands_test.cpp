@@ -121,7 +121,9 @@ TEST_F(NotificationCommands, only_the_three_commands_of_this_platform_are_offere
 }
 
 TEST(DesktopNotificationFromOptions, title_body_and_sound_follow_the_options) {
-  auto from = [](Json options) { return desktopNotification(*decodeNotificationOptions(options), "Halvex"); };
+  auto from = [](const Json& options) {
+    return desktopNotification(*decodeNotificationOptions(options), "Halvex");
+  };
   struct Case {
     Json options;
     DesktopNotification expected;

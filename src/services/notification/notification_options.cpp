@@ -152,7 +152,7 @@ Result<Schedule> decodeSchedule(const Json& value) {
   if (kind == "interval") {
     auto interval = decodeInterval(inner);
     if (!interval) return interval.error();
-    return Schedule(std::move(*interval));
+    return Schedule(*interval);
   }
   if (kind == "every") {
     auto every = decodeEvery(inner);

@@ -20,7 +20,7 @@ namespace halvex::notification {
 
 // The longest text a field may hold. Desktops show a few lines of a notification; a longer text is a
 // mistake of the page, refused before it is copied.
-inline constexpr std::size_t kMaxTextBytes = 64 * 1024;
+inline constexpr std::size_t kMaxTextBytes = std::size_t{64} * 1024;
 
 // Schedules are decoded and then ignored: every notification is shown at once.
 struct ScheduleAt {

@@ -69,7 +69,8 @@ void open(const CommandState& state, const std::string& target, const std::strin
           std::optional<std::string> with, const ipc::Responder& responder) {
   if (with == kInAppBrowser) with.reset();
   if (with) return answerWith(responder, state.launcher->startDetached(*with, target));
-  state.launcher->openDefault(uri, [responder](Result<void> outcome) { answerWith(responder, outcome); });
+  state.launcher->openDefault(uri,
+                              [responder](const Result<void>& outcome) { answerWith(responder, outcome); });
 }
 
 }  // namespace
@@ -134,17 +135,18 @@ void revealItemInDir(const std::shared_ptr<CommandState>& state, ipc::Request re
     }
     if (uris.empty()) return responder.resolve(nullptr);
     // Without a file manager that selects items, the folder of the first item opens instead.
-    state->launcher->showItems(uris, [state, first = absolutes.front(), responder](Result<void> shown) {
-      if (shown) return responder.resolve(nullptr);
-      state->spawn([state, first, responder] {
-        std::optional<std::string> folder = parentDirectory(first);
-        if (!folder) return responder.reject("Path doesn't have a parent: " + first);
-        auto uri = fileUri(*folder);
-        if (!uri) return responder.reject(uri.error());
-        state->launcher->openDefault(*uri,
-                                     [responder](Result<void> outcome) { answerWith(responder, outcome); });
-      });
-    });
+    state->launcher->showItems(
+        uris, [state, first = absolutes.front(), responder](const Result<void>& shown) {
+          if (shown) return responder.resolve(nullptr);
+          state->spawn([state, first, responder] {
+            std::optional<std::string> folder = parentDirectory(first);
+            if (!folder) return responder.reject("Path doesn't have a parent: " + first);
+            auto uri = fileUri(*folder);
+            if (!uri) return responder.reject(uri.error());
+            state->launcher->openDefault(
+                *uri, [responder](const Result<void>& outcome) { answerWith(responder, outcome); });
+          });
+        });
   });
 }
 

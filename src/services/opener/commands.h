@@ -27,7 +27,7 @@
 namespace halvex::opener {
 
 // Longest texts and lists the page may send; longer ones are refused before they are copied.
-inline constexpr std::size_t kMaxUrlBytes = 32 * 1024;
+inline constexpr std::size_t kMaxUrlBytes = std::size_t{32} * 1024;
 inline constexpr std::size_t kMaxPathBytes = 4096;
 inline constexpr std::size_t kMaxNameBytes = 4096;
 inline constexpr std::size_t kMaxRevealedItems = 1024;

@@ -41,7 +41,7 @@ TEST(FileUri, bytes_outside_a_uri_path_are_percent_encoded) {
   EXPECT_EQ(*fileUri("/tmp/\xC3\xA9t\xC3\xA9%"), "file:///tmp/%C3%A9t%C3%A9%25");
   EXPECT_EQ(*fileUri("/a-b_c.d~e/f+g=h;i,j:k@l&m$n!o'p*q"), "file:///a-b_c.d~e/f+g=h;i,j:k@l&m$n!o'p*q");
   EXPECT_EQ(*fileUri("/"), "file:///");
-  for (std::string bad : {std::string("relative"), std::string("/a\0b", 4)}) {
+  for (const std::string& bad : {std::string("relative"), std::string("/a\0b", 4)}) {
     auto uri = fileUri(bad);
     ASSERT_FALSE(uri);
     EXPECT_EQ(uri.error().message, "Failed to convert path to file:// url");

@@ -9,7 +9,7 @@ using Json = nlohmann::json;
 
 const std::optional<std::string> kNoChoice;
 
-Scope scopeOf(std::vector<Json> allow, std::vector<Json> deny = {}, ScopeDecoding decoding = {}) {
+Scope scopeOf(std::vector<Json> allow, std::vector<Json> deny = {}, const ScopeDecoding& decoding = {}) {
   auto scope = decodeScope({std::move(allow), std::move(deny)}, decoding);
   EXPECT_TRUE(scope) << scope.error().message;
   return scope ? std::move(*scope) : Scope{};

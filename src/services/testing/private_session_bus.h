@@ -5,11 +5,11 @@
 // connection. The daemon is stopped by its process id when the object goes.
 #pragma once
 
-#include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #include "services/updater/bundle_swap.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace halvex::updater {
 namespace {

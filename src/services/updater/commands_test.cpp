@@ -42,7 +42,7 @@ class UpdaterCommands : public ::testing::Test {
         .state = [this] { return state_; },
         .currentVersion = *base::parseVersion("1.4.0"),
         .executable = bundle_ / "halvex",
-        .spawn = [](std::function<void()> task) { task(); },
+        .spawn = [](const std::function<void()>& task) { task(); },
     });
   }
 

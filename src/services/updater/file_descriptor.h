@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "base/result.h"
@@ -39,9 +39,10 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// "Permission denied", "No space left on device": what the system says about `errnum`.
+// "Permission denied", "No space left on device": what the system says about `errnum`. Not std::strerror: it
+// may share one buffer between threads; the category's message does not.
 inline std::string osErrorText(int errnum) {
-  return std::strerror(errnum);
+  return std::generic_category().message(errnum);
 }
 inline Error osError(int errnum) {
   return fail(osErrorText(errnum));

@@ -2,11 +2,11 @@
 // the bundle is recognised and removed by the next start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "services/updater/file_descriptor.h"

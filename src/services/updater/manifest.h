@@ -20,7 +20,7 @@ struct PlatformEntry {
   std::string signature;  // Base64 of the text of the minisign signature file
 };
 
-struct ReleaseManifest {
+struct ReleaseManifest {  // NOLINT(bugprone-exception-escape): nlohmann::json() never reaches its throw
   base::Version version;
   std::optional<std::string> notes;
   std::optional<std::string> pubDate;  // RFC 3339, as written

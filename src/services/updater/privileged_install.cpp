@@ -13,8 +13,6 @@
 #include "services/updater/errors.h"
 #include "services/updater/file_descriptor.h"
 
-extern char** environ;
-
 namespace halvex::updater {
 namespace {
 

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "services/updater/testing/fixtures.h"
-
-extern char** environ;
 
 namespace halvex::updater {
 namespace {

@@ -36,6 +36,6 @@ struct UpdaterSettings {
 // Decodes the section and validates it. Unknown keys are ignored; a key given under both its name and its
 // kebab-case alias is a duplicate. Unless `dangerousInsecureTransportProtocol` is set, every endpoint must
 // use https. The error is the bare decoder or validation message (see loadUpdaterState for the wrapper).
-Result<UpdaterSettings> decodeSettings(const nlohmann::json& section);
+Result<UpdaterSettings> decodeSettings(const nlohmann::json& raw);
 
 }  // namespace halvex::updater

@@ -47,7 +47,7 @@ class UpdaterCheck : public ::testing::Test {
               {"darwin-x86_64", {{"url", "https://h/mac.tar.gz"}, {"signature", "c2ln"}}}}}};
   }
 
-  UpdaterState stateFor(std::vector<std::string> endpoints) {
+  UpdaterState stateFor(const std::vector<std::string>& endpoints) {
     UpdaterState state;
     for (const std::string& endpoint : endpoints) state.settings.endpoints.push_back(*url::parse(endpoint));
     state.settings.pubkey = "a2V5";
@@ -267,7 +267,7 @@ TEST_F(UpdaterCheck, the_certificate_must_be_trusted_unless_the_dangerous_settin
 TEST_F(UpdaterCheck, a_hostile_feed_cannot_hang_the_check_or_exhaust_memory) {
   server_.server().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
-      static const std::string filler(64 * 1024, ' ');
+      static const std::string filler(std::size_t{64} * 1024, ' ');
       return sink.write(filler.data(), filler.size());
     });
   });

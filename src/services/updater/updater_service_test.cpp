@@ -15,7 +15,8 @@ class UpdaterService : public ::testing::Test {
   services::ServiceContext context(const Json* section) {
     return services::ServiceContext{
         .spawn = [this](std::function<void()> task) { spawned_.push_back(std::move(task)); },
-        .postToMainThread = [](std::function<void()>) { FAIL() << "the updater posts nothing at setup"; },
+        .postToMainThread =
+            [](const std::function<void()>&) { FAIL() << "the updater posts nothing at setup"; },
         .config = section,
         .package = {"Halvex", *base::parseVersion("1.4.0")},
         .state = store_,
@@ -33,7 +34,7 @@ class UpdaterService : public ::testing::Test {
     EXPECT_NE(handler, nullptr) << command;
     if (handler != nullptr) {
       (*handler)(std::move(request),
-                 ipc::Responder(command, [answer](ipc::Answer given) { *answer = given; }));
+                 ipc::Responder(command, [answer](const ipc::Answer& given) { *answer = given; }));
     }
     return answer;
   }
