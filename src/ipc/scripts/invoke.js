@@ -66,6 +66,9 @@
   }
 
   function replacer(_key, value) {
+    // Most values of a call are primitives, and the brand checks below throw for every one of them:
+    // thrown exceptions are the costliest part of sending a call.
+    if (value === null || typeof value !== 'object') return value
     if (isMap(value)) return fromEntries(apply(mapEntries, value, []))
     if (isUint8Array(value)) return apply(arrayFrom, NativeArray, [value])
     if (isArrayBuffer(value)) return apply(arrayFrom, NativeArray, [new NativeUint8Array(value)])
