@@ -11,6 +11,7 @@
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
 #include "host/gtk/window_label.h"
+#include "host/response_rules.h"
 #include "ipc/bridge.h"
 
 namespace halvex::host::gtk {
@@ -22,16 +23,6 @@ namespace {
 constexpr std::size_t kMaxCrashReloads = 3;
 constexpr auto kCrashWindow = std::chrono::seconds(60);
 
-// "127.0.0.1:8443" → "127.0.0.1", "[::1]:8443" → "::1": the trust exception is bound to the host alone.
-std::string hostWithoutPort(std::string_view hostAndPort) {
-  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
-    auto close = hostAndPort.find(']');
-    return std::string(hostAndPort.substr(1, close == std::string_view::npos ? close : close - 1));
-  }
-  auto colon = hostAndPort.rfind(':');
-  return std::string(colon == std::string_view::npos ? hostAndPort : hostAndPort.substr(0, colon));
-}
-
 std::string userDirectory(const char* base, const std::string& appId) {
   GCharPtr path(g_build_filename(base, appId.c_str(), nullptr));
   return path.get();
@@ -40,13 +31,8 @@ std::string userDirectory(const char* base, const std::string& appId) {
 // Content-Disposition "attachment": the server asks for a download even of a type the web view could show.
 bool isAttachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  if (!headers) return false;
-  const char* value = soup_message_headers_get_one(headers, "Content-Disposition");
-  if (!value) return false;
-  std::string_view disposition(value);
-  while (!disposition.empty() && (disposition.front() == ' ' || disposition.front() == '\t'))
-    disposition.remove_prefix(1);
-  return disposition.size() >= 10 && g_ascii_strncasecmp(disposition.data(), "attachment", 10) == 0;
+  const char* value = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return value && isAttachmentDisposition(value);
 }
 
 GdkRGBA toGdk(const Rgba& color) {
@@ -118,7 +104,7 @@ Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity) {
         GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_file(path.c_str(), error.out()));
     if (!cert) return fail("cannot read the trusted certificate " + path + ": " + error.message());
     webkit_web_context_allow_tls_certificate_for_host(context_.get(), cert.get(),
-                                                      hostWithoutPort(settings::kServiceHost).c_str());
+                                                      certificateHost(settings::kServiceHost).c_str());
   }
 
   g_signal_connect(context_.get(), "download-started",
@@ -131,7 +117,8 @@ Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity) {
 
   contentManager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 
-  WebKitSettings* settings = webkit_settings_new();
+  auto owned = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  WebKitSettings* settings = owned.get();
   webkit_settings_set_enable_javascript_markup(settings, !options.javascriptDisabled);
   webkit_settings_set_enable_tabs_to_links(settings, TRUE);
   webkit_settings_set_enable_fullscreen(settings, TRUE);
@@ -144,7 +131,6 @@ Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity) {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                        "user-content-manager", contentManager_.get(), "settings", settings,
                                        nullptr));
-  g_object_unref(settings);
 
   GdkRGBA background = options.transparent       ? GdkRGBA{0, 0, 0, 0}
                        : options.backgroundColor ? toGdk(*options.backgroundColor)
@@ -160,12 +146,11 @@ Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity) {
 
 void GtkMainWindow::addUserScripts() {
   auto add = [this](const std::string& source, bool mainFrameOnly) {
-    WebKitUserScript* script = webkit_user_script_new(
+    BoxedPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
         source.c_str(),
         mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contentManager_.get(), script);
-    webkit_user_script_unref(script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(contentManager_.get(), script.get());
   };
   std::string_view shim = ipc::ipcShimScript();
   if (spec_.bridge) add(std::string(shim), true);
