@@ -226,10 +226,10 @@ void GtkHost::showAbout() {
                         "title", ("About " + identity_.name).c_str(), "logo", logo_.get(), nullptr);
 }
 
-Result<Window*> GtkHost::createMainWindow(MainWindowSpec spec) {
+Result<Window*> GtkHost::createMainWindow(MainWindowParams params) {
   if (window_) return fail("the main window exists already");
   if (!activated_) return fail("the main window can only be created once the event loop is ready");
-  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(spec));
+  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(params));
   if (!created) return created.error();
   window_ = std::move(created.value());
   return static_cast<Window*>(window_.get());

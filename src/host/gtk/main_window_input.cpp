@@ -15,7 +15,7 @@ void GtkMainWindow::connectInput() {
   // Connected before WebKit's own handlers, so the page never sees these buttons as button 0.
   g_signal_connect(view_, "button-press-event", G_CALLBACK(extraButton), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(extraButton), this);
-  if (spec_.window.dragDropEnabled) connectDragAndDrop();
+  if (params_.window.dragDropEnabled) connectDragAndDrop();
 }
 
 bool GtkMainWindow::onExtraButton(GdkEventButton* event) {
