@@ -19,8 +19,8 @@ enum class MenuAction {
   SelectAll,
   ToggleFullScreen,  // the main window
   Minimize,
-  Zoom,  // maximise, or restore when maximised
-  Separator,
+  Zoom,       // maximise, or restore when maximised
+  Separator,  // stays last: the actions before it are the ones the binding registers
 };
 
 struct MenuItem {

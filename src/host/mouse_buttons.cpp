@@ -27,6 +27,15 @@ std::optional<int> domButtonForPointerButton(unsigned pointerButton) {
   return std::nullopt;
 }
 
+std::uint32_t domButtonsMask(HeldButtons held, int domButton, bool down) {
+  std::uint32_t mask = 0;
+  if (held.primary) mask |= 1;
+  if (held.secondary) mask |= 2;
+  if (held.middle) mask |= 4;
+  if (down) mask |= domButton == 3 ? 8u : 16u;
+  return mask;
+}
+
 std::string extraButtonScript(const ExtraButtonEvent& event) {
   std::string x = coordinate(event.x);
   std::string y = coordinate(event.y);

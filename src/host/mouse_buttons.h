@@ -21,6 +21,17 @@ struct ExtraButtonEvent {
   bool altKey = false;
 };
 
+// The ordinary buttons held down when an extra button event arrives, as the toolkit reports them.
+struct HeldButtons {
+  bool primary = false;
+  bool secondary = false;
+  bool middle = false;
+};
+
+// The DOM `buttons` mask of an extra button event: the held ordinary buttons plus, on a press, the extra
+// button itself (8 back, 16 forward). A release no longer counts the button being released.
+std::uint32_t domButtonsMask(HeldButtons held, int domButton, bool down);
+
 // The DOM button number for an X11 pointer button: 8 → 3 (back), 9 → 4 (forward); none for other buttons.
 std::optional<int> domButtonForPointerButton(unsigned pointerButton);
 

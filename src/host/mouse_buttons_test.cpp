@@ -13,6 +13,25 @@ TEST(ExtraButtons, maps_only_the_back_and_forward_pointer_buttons) {
   for (unsigned other : {1u, 2u, 3u, 4u, 5u, 10u}) EXPECT_FALSE(domButtonForPointerButton(other)) << other;
 }
 
+TEST(ExtraButtons, the_buttons_mask_counts_held_buttons_and_a_pressed_extra_button) {
+  struct Case {
+    HeldButtons held;
+    int button;
+    bool down;
+    std::uint32_t mask;
+  } cases[] = {
+      {{}, 3, true, 8},
+      {{}, 4, true, 16},
+      {{}, 3, false, 0},
+      {{.primary = true}, 3, true, 9},
+      {{.secondary = true}, 4, false, 2},
+      {{.middle = true}, 4, true, 20},
+      {{.primary = true, .secondary = true, .middle = true}, 3, false, 7},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(domButtonsMask(c.held, c.button, c.down), c.mask) << c.button << (c.down ? " down" : " up");
+}
+
 TEST(ExtraButtons, only_an_uncancelled_mouseup_moves_in_history) {
   ExtraButtonEvent back{.down = false, .button = 3};
   ExtraButtonEvent forward{.down = false, .button = 4};

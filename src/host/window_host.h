@@ -58,7 +58,7 @@ struct WindowHooks {
   std::function<void(Theme theme)> themeChanged;
 };
 
-struct MainWindowSpec {
+struct MainWindowParams {
   WindowOptions window;
   std::string url;  // the address the web view loads first
   // Added at document start in this order, after the "ipc" shim. A copy of the shim in the list (the
@@ -111,10 +111,10 @@ class Host {
   // from there. Returns the exit status when the loop ends: 0 after Quit or when the last window closed.
   virtual int run(std::function<void()> onReady) = 0;
 
-  // Creates the main window and starts loading spec.url. Call from onReady (or later), once. Fails when a
+  // Creates the main window and starts loading params.url. Call from onReady (or later), once. Fails when a
   // URI scheme cannot be registered or the trusted certificate given at build time cannot be read. The
   // host owns the window; the reference stays valid until the window is destroyed.
-  virtual Result<Window*> createMainWindow(MainWindowSpec spec) = 0;
+  virtual Result<Window*> createMainWindow(MainWindowParams params) = 0;
 
   // The main window, or nullptr before creation and after it was destroyed.
   virtual Window* mainWindow() = 0;

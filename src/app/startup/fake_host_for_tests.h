@@ -64,10 +64,10 @@ class FakeHost final : public host::Host {
     return exitStatus;
   }
 
-  Result<host::Window*> createMainWindow(host::MainWindowSpec spec) override {
+  Result<host::Window*> createMainWindow(host::MainWindowParams params) override {
     events.emplace_back("createMainWindow");
     if (windowError) return fail(*windowError);
-    specs.push_back(std::move(spec));
+    specs.push_back(std::move(params));
     window_ = std::make_unique<FakeWindow>(specs.back().window.label);
     return static_cast<host::Window*>(window_.get());
   }
@@ -77,7 +77,7 @@ class FakeHost final : public host::Host {
   // What start-up asked for, in order: "installMenu", "run", "createMainWindow", "ready done".
   std::vector<std::string> events;
   std::optional<host::MenuBar> installedMenu;
-  std::vector<host::MainWindowSpec> specs;
+  std::vector<host::MainWindowParams> specs;
   std::optional<std::string> windowError;  // createMainWindow fails with this text when set
   int exitStatus = 0;
 

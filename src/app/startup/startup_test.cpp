@@ -46,23 +46,23 @@ TEST(Startup, TheMainWindowComesFromTheBuiltInRecordAndLoadsTheApplicationUrl) {
   testing::FakeHost host;
   ASSERT_EQ(runApplication(host, steps(host)), 0);
   ASSERT_EQ(host.specs.size(), 1u);
-  const host::MainWindowSpec& spec = host.specs.front();
-  EXPECT_EQ(spec.url, "https://workspace.example:8443/app");
-  EXPECT_EQ(spec.window.label, "main");
-  EXPECT_EQ(spec.window.title, "Halvex");
-  EXPECT_EQ(spec.window.width, 1360);
-  EXPECT_EQ(spec.window.height, 860);
-  EXPECT_EQ(spec.window.minWidth, 800.0);
-  EXPECT_EQ(spec.window.minHeight, 600.0);
-  ASSERT_TRUE(spec.window.backgroundColor.has_value());
-  EXPECT_EQ(spec.window.backgroundColor->red, 255);
-  EXPECT_EQ(spec.window.backgroundColor->alpha, 255);
-  EXPECT_NE(spec.bridge, nullptr);
+  const host::MainWindowParams& params = host.specs.front();
+  EXPECT_EQ(params.url, "https://workspace.example:8443/app");
+  EXPECT_EQ(params.window.label, "main");
+  EXPECT_EQ(params.window.title, "Halvex");
+  EXPECT_EQ(params.window.width, 1360);
+  EXPECT_EQ(params.window.height, 860);
+  EXPECT_EQ(params.window.minWidth, 800.0);
+  EXPECT_EQ(params.window.minHeight, 600.0);
+  ASSERT_TRUE(params.window.backgroundColor.has_value());
+  EXPECT_EQ(params.window.backgroundColor->red, 255);
+  EXPECT_EQ(params.window.backgroundColor->alpha, 255);
+  EXPECT_NE(params.bridge, nullptr);
 
   bool keyEmbedded = false;
   bool notificationScript = false;
   const std::string notification = *applicationServices("").front().pageScript;
-  for (const auto& script : spec.scripts) {
+  for (const auto& script : params.scripts) {
     keyEmbedded = keyEmbedded || script.source.find("abcdefghij0123456789") != std::string::npos;
     notificationScript = notificationScript || script.source.find(notification) != std::string::npos;
     EXPECT_TRUE(script.mainFrameOnly);

@@ -93,13 +93,13 @@ Result<void> createConfiguredWindows(const AppHandle& app) {
     if (!record.create) continue;
     auto url = resolveWindowUrl(record.url, app->context().applicationUrl());
     if (!url) return url.error();
-    host::MainWindowSpec spec;
-    spec.window = windowOptionsFor(record);
-    spec.url = url->href();
-    spec.scripts = initScriptsFor(*app, record);
-    spec.bridge = makeBridge(app);
-    spec.hooks = windowEventHooks(record.label, app->state<event::Events>());
-    auto window = app->host().createMainWindow(std::move(spec));
+    host::MainWindowParams params;
+    params.window = windowOptionsFor(record);
+    params.url = url->href();
+    params.scripts = initScriptsFor(*app, record);
+    params.bridge = makeBridge(app);
+    params.hooks = windowEventHooks(record.label, app->state<event::Events>());
+    auto window = app->host().createMainWindow(std::move(params));
     if (!window) return window.error();
   }
   return {};

@@ -46,6 +46,23 @@ class GObjectPtr {
   T* object_ = nullptr;
 };
 
+// Owns one reference to a boxed or ref-counted non-GObject value (a user script, a security origin),
+// released with its type's own function.
+template <class T, void (*Release)(T*)>
+class BoxedPtr {
+ public:
+  explicit BoxedPtr(T* value) : value_(value) {}
+  BoxedPtr(const BoxedPtr&) = delete;
+  BoxedPtr& operator=(const BoxedPtr&) = delete;
+  ~BoxedPtr() {
+    if (value_) Release(value_);
+  }
+  T* get() const { return value_; }
+
+ private:
+  T* value_;
+};
+
 // Owns a GError; freed with g_error_free.
 class GErrorPtr {
  public:

@@ -13,30 +13,37 @@ namespace gtk {
 
 namespace {
 
-struct ActionName {
-  MenuAction action;
-  const char* name;
-};
-
-// Application actions, one per menu action; the menu refers to them as "app.<name>".
-constexpr ActionName kActions[] = {
-    {MenuAction::About, "about"},
-    {MenuAction::Quit, "quit"},
-    {MenuAction::CloseWindow, "close"},
-    {MenuAction::Undo, "undo"},
-    {MenuAction::Redo, "redo"},
-    {MenuAction::Cut, "cut"},
-    {MenuAction::Copy, "copy"},
-    {MenuAction::Paste, "paste"},
-    {MenuAction::SelectAll, "select-all"},
-    {MenuAction::ToggleFullScreen, "fullscreen"},
-    {MenuAction::Minimize, "minimize"},
-    {MenuAction::Zoom, "zoom"},
-};
-
+// The application action behind each menu action; the menu refers to them as "app.<name>". A switch without
+// a default, so a new action does not build until it has a name.
 const char* actionName(MenuAction action) {
-  for (const auto& entry : kActions)
-    if (entry.action == action) return entry.name;
+  switch (action) {
+    case MenuAction::About:
+      return "about";
+    case MenuAction::Quit:
+      return "quit";
+    case MenuAction::CloseWindow:
+      return "close";
+    case MenuAction::Undo:
+      return "undo";
+    case MenuAction::Redo:
+      return "redo";
+    case MenuAction::Cut:
+      return "cut";
+    case MenuAction::Copy:
+      return "copy";
+    case MenuAction::Paste:
+      return "paste";
+    case MenuAction::SelectAll:
+      return "select-all";
+    case MenuAction::ToggleFullScreen:
+      return "fullscreen";
+    case MenuAction::Minimize:
+      return "minimize";
+    case MenuAction::Zoom:
+      return "zoom";
+    case MenuAction::Separator:
+      return nullptr;
+  }
   return nullptr;
 }
 
@@ -85,14 +92,15 @@ int GtkHost::run(std::function<void()> onReady) {
 void GtkHost::onStartup() {
   started_ = true;
   applyIcons();
-  for (const auto& entry : kActions) {
-    GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
+  for (int i = 0; i < static_cast<int>(MenuAction::Separator); ++i) {
+    const auto menuAction = static_cast<MenuAction>(i);
+    GSimpleAction* action = g_simple_action_new(actionName(menuAction), nullptr);
     g_signal_connect_data(
         action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
           auto* target = static_cast<ActionTarget*>(data);
           target->host->perform(target->action);
         }),
-        new ActionTarget{this, entry.action},
+        new ActionTarget{this, menuAction},
         [](gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }, GConnectFlags{});
     g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action));
     g_object_unref(action);
@@ -218,10 +226,10 @@ void GtkHost::showAbout() {
                         "title", ("About " + identity_.name).c_str(), "logo", logo_.get(), nullptr);
 }
 
-Result<Window*> GtkHost::createMainWindow(MainWindowSpec spec) {
+Result<Window*> GtkHost::createMainWindow(MainWindowParams params) {
   if (window_) return fail("the main window exists already");
   if (!activated_) return fail("the main window can only be created once the event loop is ready");
-  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(spec));
+  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(params));
   if (!created) return created.error();
   window_ = std::move(created.value());
   return static_cast<Window*>(window_.get());

@@ -24,7 +24,7 @@ class GtkHost final : public Host, public EventLoop {
   EventLoop& loop() override { return *this; }
   Result<void> installMenu(const MenuBar& menu) override;
   int run(std::function<void()> onReady) override;
-  Result<Window*> createMainWindow(MainWindowSpec spec) override;
+  Result<Window*> createMainWindow(MainWindowParams params) override;
   Window* mainWindow() override { return window_ && window_->gtkWindow() ? window_.get() : nullptr; }
 
   // EventLoop

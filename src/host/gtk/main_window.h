@@ -30,9 +30,9 @@ class BridgePort;
 class GtkMainWindow final : public Window, public WebView, public WindowControls {
  public:
   // Creates the window, its web view and its web context, installs scripts, handlers and policies and
-  // starts loading spec.url.
+  // starts loading params.url.
   static Result<std::unique_ptr<GtkMainWindow>> create(GtkApplication* app, const AppIdentity& identity,
-                                                       MainWindowSpec spec);
+                                                       MainWindowParams params);
   ~GtkMainWindow() override;
 
   // Window
@@ -77,7 +77,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   GtkWindow* gtkWindow() const { return window_; }
 
  private:
-  explicit GtkMainWindow(MainWindowSpec spec);
+  explicit GtkMainWindow(MainWindowParams params);
 
   Result<void> buildWebView(const AppIdentity& identity);
   void buildWindow(GtkApplication* app);
@@ -125,7 +125,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   void onScriptMessage(WebKitJavascriptResult* message);
 
   std::string label_;
-  MainWindowSpec spec_;
+  MainWindowParams params_;
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitWebContext> context_;

@@ -115,7 +115,7 @@ void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
           [held, response = std::move(response)]() mutable { finish(held.get(), std::move(response)); });
     }
   };
-  spec_.bridge->onSchemeRequest(port_, call, std::move(complete));
+  params_.bridge->onSchemeRequest(port_, call, std::move(complete));
 }
 
 void GtkMainWindow::onScriptMessage(WebKitJavascriptResult* message) {
@@ -137,7 +137,7 @@ void GtkMainWindow::onScriptMessage(WebKitJavascriptResult* message) {
     posted.text.assign(data ? data : "", size);
     g_bytes_unref(bytes);
   }
-  spec_.bridge->onScriptMessage(port_, posted);
+  params_.bridge->onScriptMessage(port_, posted);
 }
 
 }  // namespace halvex::host::gtk

@@ -131,9 +131,9 @@ void GtkMainWindow::onDragLeave() {
 }
 
 void GtkMainWindow::reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths) const {
-  if (!spec_.hooks.dragDrop) return;
+  if (!params_.hooks.dragDrop) return;
   DragDropEvent event{kind, std::move(paths), clampCoordinate(dragX_), clampCoordinate(dragY_)};
-  spec_.hooks.dragDrop(event);
+  params_.hooks.dragDrop(event);
 }
 
 }  // namespace halvex::host::gtk

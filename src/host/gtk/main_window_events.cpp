@@ -69,7 +69,7 @@ void GtkMainWindow::onConfigure(GdkEventConfigure* event) {
   const PhysicalSize size = innerSize();
   if (!reportedSize_ || reportedSize_->width != size.width || reportedSize_->height != size.height) {
     reportedSize_ = size;
-    if (spec_.hooks.resized) spec_.hooks.resized(size);
+    if (params_.hooks.resized) params_.hooks.resized(size);
   }
   const PhysicalPosition position{static_cast<std::int32_t>(event->x * scale),
                                   static_cast<std::int32_t>(event->y * scale)};
@@ -77,12 +77,12 @@ void GtkMainWindow::onConfigure(GdkEventConfigure* event) {
     const bool first = !reportedPosition_;
     reportedPosition_ = position;
     // The first configure only places the new window; it did not move.
-    if (!first && spec_.hooks.moved) spec_.hooks.moved(position);
+    if (!first && params_.hooks.moved) params_.hooks.moved(position);
   }
 }
 
 void GtkMainWindow::onFocusChanged(bool focused) const {
-  if (spec_.hooks.focusChanged) spec_.hooks.focusChanged(focused);
+  if (params_.hooks.focusChanged) params_.hooks.focusChanged(focused);
 }
 
 void GtkMainWindow::onScaleChanged() {
@@ -90,14 +90,14 @@ void GtkMainWindow::onScaleChanged() {
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   if (scale == reportedScale_) return;
   reportedScale_ = scale;
-  if (spec_.hooks.scaleChanged) spec_.hooks.scaleChanged(static_cast<double>(scale), innerSize());
+  if (params_.hooks.scaleChanged) params_.hooks.scaleChanged(static_cast<double>(scale), innerSize());
 }
 
 void GtkMainWindow::onThemeSettingChanged() {
   const Theme now = darkThemeSelected() ? Theme::Dark : Theme::Light;
   if (now == reportedTheme_) return;
   reportedTheme_ = now;
-  if (spec_.hooks.themeChanged) spec_.hooks.themeChanged(now);
+  if (params_.hooks.themeChanged) params_.hooks.themeChanged(now);
 }
 
 }  // namespace halvex::host::gtk

@@ -8,19 +8,6 @@
 
 namespace halvex::host::gtk {
 
-namespace {
-
-// The DOM's mask of held buttons, from the pointer state GDK reports before this event.
-std::uint32_t heldButtons(guint state) {
-  std::uint32_t buttons = 0;
-  if (state & GDK_BUTTON1_MASK) buttons |= 1;
-  if (state & GDK_BUTTON3_MASK) buttons |= 2;
-  if (state & GDK_BUTTON2_MASK) buttons |= 4;
-  return buttons;
-}
-
-}  // namespace
-
 void GtkMainWindow::connectInput() {
   auto extraButton = +[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
     return static_cast<GtkMainWindow*>(self)->onExtraButton(event);
@@ -28,7 +15,7 @@ void GtkMainWindow::connectInput() {
   // Connected before WebKit's own handlers, so the page never sees these buttons as button 0.
   g_signal_connect(view_, "button-press-event", G_CALLBACK(extraButton), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(extraButton), this);
-  if (spec_.window.dragDropEnabled) connectDragAndDrop();
+  if (params_.window.dragDropEnabled) connectDragAndDrop();
 }
 
 bool GtkMainWindow::onExtraButton(GdkEventButton* event) {
@@ -39,7 +26,10 @@ bool GtkMainWindow::onExtraButton(GdkEventButton* event) {
   ExtraButtonEvent page;
   page.down = event->type == GDK_BUTTON_PRESS;
   page.button = *button;
-  page.buttons = heldButtons(event->state) | (page.down ? (*button == 3 ? 8u : 16u) : 0u);
+  const HeldButtons held{.primary = (event->state & GDK_BUTTON1_MASK) != 0,
+                         .secondary = (event->state & GDK_BUTTON3_MASK) != 0,
+                         .middle = (event->state & GDK_BUTTON2_MASK) != 0};
+  page.buttons = domButtonsMask(held, *button, page.down);
   page.detail = 1;
   page.x = event->x;
   page.y = event->y;
@@ -96,10 +86,10 @@ bool GtkMainWindow::onPermissionRequest(WebKitPermissionRequest* request) {
 
   std::string origin = "This page";
   if (const char* uri = webkit_web_view_get_uri(view_)) {
-    WebKitSecurityOrigin* security = webkit_security_origin_new_for_uri(uri);
-    GCharPtr text(webkit_security_origin_to_string(security));
+    BoxedPtr<WebKitSecurityOrigin, webkit_security_origin_unref> security(
+        webkit_security_origin_new_for_uri(uri));
+    GCharPtr text(webkit_security_origin_to_string(security.get()));
     if (text.get()) origin = text.get();
-    webkit_security_origin_unref(security);
   }
   GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                              GTK_BUTTONS_NONE, "%s wants to use %s.", origin.c_str(), what);

@@ -1,0 +1,137 @@
+// What the web view may load and show: navigation and response policy, page-load tracking and the reload
+// after a crashed content process.
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/gtk/main_window.h"
+#include "host/response_rules.h"
+#include "ipc/bridge.h"
+
+namespace halvex::host::gtk {
+
+namespace {
+
+// Content-Disposition "attachment": the server asks for a download even of a type the web view could show.
+bool isAttachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* value = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return value && isAttachmentDisposition(value);
+}
+
+}  // namespace
+
+void GtkMainWindow::connectPolicies() {
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     static_cast<GtkMainWindow*>(self)->onLoadChanged(event);
+                   }),
+                   this);
+  // The address the engine reports may belong to a load that has not committed: CommittedPage sorts it.
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     static_cast<GtkMainWindow*>(self)->onAddressChanged();
+                   }),
+                   this);
+  g_signal_connect(view_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                     return static_cast<GtkMainWindow*>(self)->onDecidePolicy(decision, type);
+                   }),
+                   this);
+  // window.open and target links: no second window exists in this application, so the page gets null.
+  g_signal_connect(
+      view_, "create",
+      G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+      nullptr);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+                     static_cast<GtkMainWindow*>(self)->onWebProcessTerminated(reason);
+                   }),
+                   this);
+  g_signal_connect(
+      view_, "run-file-chooser",
+      G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) -> gboolean {
+        return static_cast<GtkMainWindow*>(self)->onRunFileChooser(request);
+      }),
+      this);
+  g_signal_connect(
+      view_, "permission-request",
+      G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer self) -> gboolean {
+        return static_cast<GtkMainWindow*>(self)->onPermissionRequest(request);
+      }),
+      this);
+}
+
+void GtkMainWindow::onLoadChanged(WebKitLoadEvent event) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string current = uri ? uri : "";
+  if (event == WEBKIT_LOAD_STARTED) {
+    committed_.loadStarted();
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    committed_.committed(current);
+    if (params_.bridge) params_.bridge->onPageCommitted(*port_);
+    if (params_.hooks.pageLoad) params_.hooks.pageLoad(PageLoad::Started, current);
+    for (const auto& script : pending_.release()) runNow(script);
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    committed_.loadEnded();
+    if (params_.hooks.pageLoad) params_.hooks.pageLoad(PageLoad::Finished, current);
+  }
+}
+
+void GtkMainWindow::onAddressChanged() {
+  if (const char* uri = webkit_web_view_get_uri(view_)) committed_.addressChanged(uri);
+}
+
+bool GtkMainWindow::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (params_.hooks.navigation && !params_.hooks.navigation(uri ? uri : "")) {
+        webkit_policy_decision_ignore(decision);
+      } else {
+        webkit_policy_decision_use(decision);
+      }
+      return true;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // A link with a target of its own would open a second window; there is none in this application.
+      webkit_policy_decision_ignore(decision);
+      return true;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // A response the web view cannot show, or one the server marks as an attachment, would become a
+      // download; nothing is downloaded here, so such a response is dropped and the current page stays.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (webkit_response_policy_decision_is_mime_type_supported(response) &&
+          !isAttachment(webkit_response_policy_decision_get_response(response))) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+void GtkMainWindow::onWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  if (!crashGuard_.shouldReload(CrashGuard::Clock::now())) {
+    std::fprintf(stderr, "The page's content process keeps ending; the page is not reloaded again.\n");
+    return;
+  }
+  // Reloading inside the signal would race WebKit's own clean-up of the dead process.
+  WebKitWebView* view = view_;
+  g_object_ref(view);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        webkit_web_view_reload(WEBKIT_WEB_VIEW(data));
+        return G_SOURCE_REMOVE;
+      },
+      view, g_object_unref);
+}
+
+}  // namespace halvex::host::gtk
