@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/gtk/bridge_port.h"
 #include "host/gtk/main_window.h"
 #include "host/response_rules.h"
 #include "ipc/bridge.h"
