@@ -54,8 +54,10 @@ TEST(PageScripts, CompactingDropsCommentLinesBlankLinesAndIndentationOnly) {
 TEST(PageScripts, ThePageLibraryHasEveryModuleFilledIn) {
   const std::string library = pageLibraryScript();
   EXPECT_EQ(library.find("__RAW_"), std::string::npos);
-  EXPECT_TRUE(library.starts_with("var __BRIDGE_IIFE__ = (function () {\n'use strict'")) << library.substr(0, 80);
-  EXPECT_TRUE(library.ends_with("window.__BRIDGE__ = __BRIDGE_IIFE__")) << library.substr(library.size() - 80);
+  EXPECT_TRUE(library.starts_with("var __BRIDGE_IIFE__ = (function () {\n'use strict'"))
+      << library.substr(0, 80);
+  EXPECT_TRUE(library.ends_with("window.__BRIDGE__ = __BRIDGE_IIFE__"))
+      << library.substr(library.size() - 80);
 }
 
 TEST(PageScripts, EverySlotIsFilledAndTheOsNameIsLinux) {

@@ -20,7 +20,8 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   ASSERT_TRUE(builder.registerService(std::move(withScript)).ok());
   auto context = buildApplicationContext({"workspace.example", ""}, pageInterfaceScripts());
   ASSERT_TRUE(context.ok()) << context.error().message;
-  auto app = std::move(builder).build(std::make_shared<const ApplicationContext>(std::move(context).value()), host);
+  auto app =
+      std::move(builder).build(std::make_shared<const ApplicationContext>(std::move(context).value()), host);
   ASSERT_TRUE(app.ok()) << app.error().message;
 
   WindowRecord record = (*app)->context().config().windows.front();
@@ -30,14 +31,15 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   for (const ipc::InitScript& script : scripts) {
     for (const char* marker : {"servicePageScript()", "__BRIDGE_IIFE__", "__BRIDGE_PLUGIN_DIALOG__",
                                "__BRIDGE_PLUGIN_NOTIFICATION__", "__BRIDGE_PLUGIN_OPENER__",
-                               "__BRIDGE_PLUGIN_UPDATER__", "set_webview_zoom"}) {
+                               "__BRIDGE_PLUGIN_UPDATER__", "deltaY"}) {
       if (script.source.find(marker) != std::string::npos) markers.push_back(marker);
     }
     EXPECT_TRUE(script.mainFrameOnly);
   }
-  EXPECT_EQ(markers, (std::vector<std::string>{"servicePageScript()", "__BRIDGE_IIFE__", "__BRIDGE_PLUGIN_DIALOG__",
-                                               "__BRIDGE_PLUGIN_NOTIFICATION__", "__BRIDGE_PLUGIN_OPENER__",
-                                               "__BRIDGE_PLUGIN_UPDATER__", "set_webview_zoom"}));
+  EXPECT_EQ(markers,
+            (std::vector<std::string>{"servicePageScript()", "__BRIDGE_IIFE__", "__BRIDGE_PLUGIN_DIALOG__",
+                                      "__BRIDGE_PLUGIN_NOTIFICATION__", "__BRIDGE_PLUGIN_OPENER__",
+                                      "__BRIDGE_PLUGIN_UPDATER__", "deltaY"}));
   // The zoom-keys script is the last one; the five library scripts come right before it.
   ASSERT_GE(scripts.size(), 6u);
   EXPECT_NE(scripts[scripts.size() - 6].source.find("var __BRIDGE_IIFE__"), std::string::npos);
@@ -53,8 +55,8 @@ TEST(Windows, ThePageLibraryIsCompactAndComplete) {
     EXPECT_EQ(script.find("\n\n"), std::string::npos) << "blank lines are dropped";
   }
   for (const char* module : {"const core =", "const dpi =", "const event =", "const mocks =", "const image =",
-                             "const windowModule =", "const webview =", "const webviewWindow =", "const app =",
-                             "const path =", "const menu =", "const tray ="}) {
+                             "const windowModule =", "const webview =", "const webviewWindow =",
+                             "const app =", "const path =", "const menu =", "const tray ="}) {
     EXPECT_NE(library[0].find(module), std::string::npos) << module;
   }
 }

@@ -107,7 +107,8 @@ Result<std::vector<std::uint8_t>> downloadWithEvents(const Update& update,
 }
 
 // Installs the archive kept for `rid`; runs on a worker thread.
-Result<void> installKept(const std::shared_ptr<CommandState>& shared, std::uint32_t rid, const Update& update) {
+Result<void> installKept(const std::shared_ptr<CommandState>& shared, std::uint32_t rid,
+                         const Update& update) {
   auto archive = shared->releases.archive(rid);
   if (!archive) return fail(std::string(kNotDownloaded));
   auto installed = updater::install(update, *archive, shared->environment.executable);

@@ -39,8 +39,10 @@ namespace halvex::updater {
 inline constexpr std::string_view kStateUnavailable = "The updater has not been set up.";
 inline constexpr std::string_view kUnknownRelease = "No release with this rid was found; run check first.";
 inline constexpr std::string_view kNotDownloaded = "This release has not been downloaded yet.";
-inline constexpr std::string_view kUnknownBytes = "No downloaded bytes with this rid were found; run download first.";
-inline constexpr std::string_view kBytesOfAnotherRelease = "These downloaded bytes belong to another release.";
+inline constexpr std::string_view kUnknownBytes =
+    "No downloaded bytes with this rid were found; run download first.";
+inline constexpr std::string_view kBytesOfAnotherRelease =
+    "These downloaded bytes belong to another release.";
 
 struct CommandEnvironment {
   // The state the setup hook stored; null before setup.

@@ -21,18 +21,19 @@ class UpdaterCommands : public ::testing::Test {
     archive_ = testing::bundleArchive("Halvex", "2.0.0");
     testing::writeFile(dir_.path() / "app.tar.gz", archive_);
     std::string signature = keys_.sign(dir_.path() / "app.tar.gz", "timestamp:1\tversion:2.0.0");
-    server_.server().Get("/latest.json", [this, signature](const httplib::Request& req, httplib::Response& res) {
-      noteChannel("check", req);
-      if (noUpdate_) {
-        res.status = 204;
-        return;
-      }
-      Json manifest = {{"version", "2.0.0"},
-                       {"notes", "New"},
-                       {"url", server_.url("/app.tar.gz")},
-                       {"signature", signature}};
-      res.set_content(manifest.dump(), "application/json");
-    });
+    server_.server().Get("/latest.json",
+                         [this, signature](const httplib::Request& req, httplib::Response& res) {
+                           noteChannel("check", req);
+                           if (noUpdate_) {
+                             res.status = 204;
+                             return;
+                           }
+                           Json manifest = {{"version", "2.0.0"},
+                                            {"notes", "New"},
+                                            {"url", server_.url("/app.tar.gz")},
+                                            {"signature", signature}};
+                           res.set_content(manifest.dump(), "application/json");
+                         });
     server_.server().Get("/app.tar.gz", [this](const httplib::Request& req, httplib::Response& res) {
       noteChannel("download", req);
       res.set_content(archive_, "application/gzip");
@@ -73,7 +74,8 @@ class UpdaterCommands : public ::testing::Test {
   // Records the X-Channel and X-Mirror headers each request carried, as "{what}:{channel}/{mirror}".
   void noteChannel(const std::string& what, const httplib::Request& req) {
     std::lock_guard lock(channelsMutex_);
-    channels_.push_back(what + ":" + req.get_header_value("X-Channel") + "/" + req.get_header_value("X-Mirror"));
+    channels_.push_back(what + ":" + req.get_header_value("X-Channel") + "/" +
+                        req.get_header_value("X-Mirror"));
   }
   std::vector<std::string> channels() {
     std::lock_guard lock(channelsMutex_);
@@ -136,7 +138,8 @@ TEST_F(UpdaterCommands, install_refuses_bytes_it_does_not_know_or_that_belong_to
   Json second = call("check", Json::object())["rid"];
   EXPECT_EQ(call("install", {{"updateRid", first}, {"bytesRid", 77}}), (Json{{"error", kUnknownBytes}}));
   Json bytes = call("download", {{"rid", first}});
-  EXPECT_EQ(call("install", {{"updateRid", second}, {"bytesRid", bytes}}), (Json{{"error", kBytesOfAnotherRelease}}));
+  EXPECT_EQ(call("install", {{"updateRid", second}, {"bytesRid", bytes}}),
+            (Json{{"error", kBytesOfAnotherRelease}}));
   EXPECT_EQ(call("install", {{"updateRid", 99}, {"bytesRid", bytes}}), (Json{{"error", kUnknownRelease}}));
   Json missing = call("install", {{"rid", first}});
   EXPECT_EQ(missing, (Json{{"error", "command install missing required key updateRid"}}));
@@ -173,12 +176,15 @@ TEST_F(UpdaterCommands, check_and_download_take_headers_as_name_value_pairs_and_
 
   const Json badName = Json::array({Json::array({"Bad Name", "x"})});
   EXPECT_EQ(call("check", {{"headers", badName}}), (Json{{"error", "invalid HTTP header name"}}));
-  EXPECT_EQ(call("download", {{"rid", rid}, {"headers", badName}}), (Json{{"error", "invalid HTTP header name"}}));
-  for (const Json& headers : {Json::object({{"x-channel", "beta"}}), Json::array({Json::array({"x-channel"})}),
-                              Json::array({Json::array({"x-channel", 5})})}) {
+  EXPECT_EQ(call("download", {{"rid", rid}, {"headers", badName}}),
+            (Json{{"error", "invalid HTTP header name"}}));
+  for (const Json& headers :
+       {Json::object({{"x-channel", "beta"}}), Json::array({Json::array({"x-channel"})}),
+        Json::array({Json::array({"x-channel", 5})})}) {
     Json refused = call("check", {{"headers", headers}});
     ASSERT_TRUE(refused["error"].is_string()) << headers;
-    EXPECT_TRUE(refused["error"].get<std::string>().starts_with("invalid args `headers` for command `check`: "))
+    EXPECT_TRUE(
+        refused["error"].get<std::string>().starts_with("invalid args `headers` for command `check`: "))
         << refused;
   }
 }
