@@ -13,7 +13,6 @@ var __BRIDGE_IIFE__ = (function () {
   'use strict'
   const apply = Reflect.apply
   const deleteProperty = Reflect.deleteProperty
-  const NativeObject = Object
   const create = Object.create
   const freeze = Object.freeze
   const assign = Object.assign
@@ -26,8 +25,6 @@ var __BRIDGE_IIFE__ = (function () {
   const NativePromise = Promise
   const promiseThen = Promise.prototype.then
   const promiseResolve = Promise.resolve
-  const promiseReject = Promise.reject
-  const NativeError = Error
   const NativeMap = Map
   const mapGet = Map.prototype.get
   const mapSet = Map.prototype.set
@@ -45,7 +42,6 @@ var __BRIDGE_IIFE__ = (function () {
 
   const then = (promise, onFulfilled, onRejected) => apply(promiseThen, promise, [onFulfilled, onRejected])
   const resolved = (value) => apply(promiseResolve, NativePromise, [value])
-  const rejected = (value) => apply(promiseReject, NativePromise, [value])
   const isA = (Class, value) => apply(ordinaryHasInstance, Class, [value])
   const nothing = () => undefined
   const mapList = (list, convert) =>
