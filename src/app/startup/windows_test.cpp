@@ -32,7 +32,7 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
     for (const char* marker : {"servicePageScript()", "__BRIDGE_IIFE__", "__BRIDGE_PLUGIN_DIALOG__",
                                "__BRIDGE_PLUGIN_NOTIFICATION__", "__BRIDGE_PLUGIN_OPENER__",
                                "__BRIDGE_PLUGIN_UPDATER__", "deltaY"}) {
-      if (script.source.find(marker) != std::string::npos) markers.push_back(marker);
+      if (script.source.find(marker) != std::string::npos) markers.emplace_back(marker);
     }
     EXPECT_TRUE(script.mainFrameOnly);
   }
