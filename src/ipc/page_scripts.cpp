@@ -94,9 +94,37 @@ InitScript zoomKeysScript() {
   return InitScript{withOsName(script("zoom_keys")), true};
 }
 
+std::string pageLibraryScript() {
+  std::string text = script("library");
+  for (std::string_view module :
+       {"core", "dpi", "event", "mocks", "image", "window", "webview", "app", "path", "menu", "tray"}) {
+    const std::string name = "library_" + std::string(module);
+    text = fillRaw(std::move(text), name, script(name));
+  }
+  return compactScript(text);
+}
+
+std::string compactScript(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) continue;
+    line.remove_prefix(start);
+    if (line.starts_with("//")) continue;
+    if (!out.empty()) out += '\n';
+    out.append(line);
+  }
+  return out;
+}
+
 std::vector<InitScript> buildInitScripts(const ScriptListInputs& inputs) {
   std::vector<InitScript> scripts;
-  scripts.reserve(5 + inputs.servicePageScripts.size() + inputs.extraScripts.size());
+  scripts.reserve(5 + inputs.servicePageScripts.size() + inputs.interfaceScripts.size() +
+                  inputs.extraScripts.size());
   scripts.push_back({std::string(ipcShimScript()), true});
   scripts.push_back({script("presence"), true});
   scripts.push_back({inputs.invokeScript, true});
@@ -106,6 +134,7 @@ std::vector<InitScript> buildInitScripts(const ScriptListInputs& inputs) {
   for (const std::string& service : inputs.servicePageScripts) {
     scripts.push_back({"(function () { " + service + " })();", true});
   }
+  for (const std::string& library : inputs.interfaceScripts) scripts.push_back({library, true});
   for (const InitScript& extra : inputs.extraScripts) scripts.push_back(extra);
   return scripts;
 }

@@ -34,6 +34,13 @@ std::vector<std::string> builtInServicePageScripts();
 // The zoom-shortcut script, for the web view's extra scripts when zoom hot keys are enabled.
 InitScript zoomKeysScript();
 
+// The core bundle of the page library: defines `__BRIDGE__` with its modules (scripts/library*.js).
+std::string pageLibraryScript();
+// A library text as pages receive it: every page parses it on every load, so the lines that hold only a
+// comment, blank lines and indentation are dropped. The library keeps each string and template literal on
+// one line, which makes this safe.
+std::string compactScript(std::string_view text);
+
 struct ScriptListInputs {
   std::string windowLabel;
   std::string webviewLabel;
@@ -44,12 +51,15 @@ struct ScriptListInputs {
   // Page scripts of the registered services in registration order (application services first, then
   // builtInServicePageScripts()); each is wrapped in its own function scope here.
   std::vector<std::string> servicePageScripts;
+  // The page library: its core bundle, then the services' bundles (dialog, notification, opener, updater);
+  // none when the configuration turns the global page interface off.
+  std::vector<std::string> interfaceScripts;
   // The web view's own extra scripts, in configuration order (the zoom-keys script among them).
   std::vector<InitScript> extraScripts;
 };
 
-// The ordered list for one web view: the shim, presence, invoke, metadata, init, service scripts, extras.
-// The global programming interface bundles are not part of this list yet.
+// The ordered list for one web view: the shim, presence, invoke, metadata, init, service scripts, the page
+// library, extras.
 std::vector<InitScript> buildInitScripts(const ScriptListInputs& inputs);
 
 // Slot filling: "__TEMPLATE_{name}__" takes JSON.parse('{json with \ and ' escaped}').

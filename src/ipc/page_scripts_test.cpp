@@ -11,6 +11,7 @@ ScriptListInputs inputs() {
   in.webviewLabel = "we\"b";
   in.invokeScript = buildInvokeScript({"abcdeABCDE0123456789", false});
   in.servicePageScripts = {"first()", "second()"};
+  in.interfaceScripts = {"library()", "bundle()"};
   in.extraScripts = {zoomKeysScript(), InitScript{"extra()", false}};
   return in;
 }
@@ -21,9 +22,9 @@ TEST(PageScripts, TemplateValuesAreJsonParseExpressionsWithEscapes) {
   EXPECT_EQ(replaceAll("a__X__b__X__", "__X__", "__X__!"), "a__X__!b__X__!");
 }
 
-TEST(PageScripts, TheListRunsShimPresenceInvokeMetadataInitServicesThenExtras) {
+TEST(PageScripts, TheListRunsShimPresenceInvokeMetadataInitServicesLibraryThenExtras) {
   std::vector<InitScript> list = buildInitScripts(inputs());
-  ASSERT_EQ(list.size(), 9u);
+  ASSERT_EQ(list.size(), 11u);
   EXPECT_EQ(list[0].source,
             "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: function(s) { "
             "window.webkit.messageHandlers.ipc.postMessage(s) } }) });");
@@ -35,10 +36,28 @@ TEST(PageScripts, TheListRunsShimPresenceInvokeMetadataInitServicesThenExtras) {
   EXPECT_EQ(list[4].source.find("Object.freeze(Object.prototype)"), std::string::npos);
   EXPECT_EQ(list[5].source, "(function () { first() })();");
   EXPECT_EQ(list[6].source, "(function () { second() })();");
-  EXPECT_NE(list[7].source.find("set_webview_zoom"), std::string::npos);
-  EXPECT_EQ(list[8].source, "extra()");
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(list[i].mainFrameOnly) << i;
-  EXPECT_FALSE(list[8].mainFrameOnly);
+  EXPECT_EQ(list[7].source, "library()");
+  EXPECT_EQ(list[8].source, "bundle()");
+  EXPECT_NE(list[9].source.find("set_webview_zoom"), std::string::npos);
+  EXPECT_EQ(list[10].source, "extra()");
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_TRUE(list[i].mainFrameOnly) << i;
+  EXPECT_FALSE(list[10].mainFrameOnly);
+}
+
+TEST(PageScripts, CompactingDropsCommentLinesBlankLinesAndIndentationOnly) {
+  EXPECT_EQ(compactScript("// head\n\nconst a = 'x // y' // tail\n  \t// indented comment\n\t  f(a)\n   \n"),
+            "const a = 'x // y' // tail\nf(a)");
+  EXPECT_EQ(compactScript(""), "");
+  EXPECT_EQ(compactScript("x\n/* block */\n"), "x\n/* block */");
+}
+
+TEST(PageScripts, ThePageLibraryHasEveryModuleFilledIn) {
+  const std::string library = pageLibraryScript();
+  EXPECT_EQ(library.find("__RAW_"), std::string::npos);
+  EXPECT_TRUE(library.starts_with("var __BRIDGE_IIFE__ = (function () {\n'use strict'"))
+      << library.substr(0, 80);
+  EXPECT_TRUE(library.ends_with("window.__BRIDGE__ = __BRIDGE_IIFE__"))
+      << library.substr(library.size() - 80);
 }
 
 TEST(PageScripts, EverySlotIsFilledAndTheOsNameIsLinux) {

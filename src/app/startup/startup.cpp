@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/startup/fatal.h"
+#include "app/startup/page_interface.h"
 #include "app/startup/services.h"
 #include "app/startup/windows.h"
 #include "app/update/program_operations.h"
@@ -22,8 +23,7 @@ StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialo
   steps.makeInvokeKey = ipc::makeInvokeKey;
   steps.buildContext = [] {
     const BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
-    // The page-side interface bundles are not embedded yet; the context carries an empty list until they are.
-    return buildApplicationContext(settings, {});
+    return buildApplicationContext(settings, pageInterfaceScripts());
   };
   steps.services = [dialogs] { return applicationServices(std::string(settings::kTrustedCert), dialogs); };
   steps.setupHook = applicationSetup;

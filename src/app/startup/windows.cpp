@@ -61,6 +61,9 @@ std::vector<ipc::InitScript> initScriptsFor(const Application& app, const Window
   }
   for (auto& script : ipc::builtInServicePageScripts())
     inputs.servicePageScripts.push_back(std::move(script));
+  if (auto library = app.context().pageInterfaceScripts()) {
+    inputs.interfaceScripts.assign(library->begin(), library->end());
+  }
   if (record.zoomHotkeysEnabled) inputs.extraScripts.push_back(ipc::zoomKeysScript());
   return ipc::buildInitScripts(inputs);
 }

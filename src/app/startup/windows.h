@@ -15,8 +15,9 @@ namespace halvex::app {
 host::WindowOptions windowOptionsFor(const WindowRecord& record);
 
 // The initialization scripts of one web view: the bootstrap with this run's invoke script, the services' page
-// scripts in registration order, then the built-in services' scripts, then the zoom-keys script when the
-// record enables zoom hot keys.
+// scripts in registration order, then the built-in services' scripts, then the page library when the
+// configuration enables the global page interface, then the zoom-keys script when the record enables zoom
+// hot keys.
 std::vector<ipc::InitScript> initScriptsFor(const Application& app, const WindowRecord& record);
 
 // Main thread, from the event loop's ready callback. Creates every window of the configuration marked

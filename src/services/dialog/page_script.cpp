@@ -6,4 +6,8 @@ std::string pageScript() {
   return std::string(embeddedScript("dialog"));
 }
 
+std::string moduleScript() {
+  return std::string(embeddedScript("dialog_module"));
+}
+
 }  // namespace halvex::dialog

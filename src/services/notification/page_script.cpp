@@ -10,4 +10,8 @@ std::string pageScript() {
   return ipc::replaceAll(std::string(embeddedScript("notification")), "__TEMPLATE_windows__", "false");
 }
 
+std::string moduleScript() {
+  return std::string(embeddedScript("notification_module"));
+}
+
 }  // namespace halvex::notification

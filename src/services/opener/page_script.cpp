@@ -6,4 +6,8 @@ std::string pageScript() {
   return std::string(embeddedScript("opener"));
 }
 
+std::string moduleScript() {
+  return std::string(embeddedScript("opener_module"));
+}
+
 }  // namespace halvex::opener

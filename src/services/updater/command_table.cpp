@@ -13,11 +13,12 @@ const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "check", .argumentKeys = {"headers", "timeout", "target"}, .handler = check,
      .permission = "allow-check", .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "download", .argumentKeys = {"rid", "onEvent"}, .handler = downloadRelease,
+    {.name = "download", .argumentKeys = {"rid", "onEvent", "headers", "timeout"}, .handler = downloadRelease,
      .permission = "allow-download", .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "download_and_install", .argumentKeys = {"rid", "onEvent"}, .handler = downloadAndInstall,
+    {.name = "download_and_install", .argumentKeys = {"rid", "onEvent", "headers", "timeout"},
+     .handler = downloadAndInstall,
      .permission = "allow-download-and-install", .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "install", .argumentKeys = {"rid"}, .handler = install,
+    {.name = "install", .argumentKeys = {"updateRid", "bytesRid"}, .handler = install,
      .permission = "allow-install", .builtIn = refusedBecause(kNativeFlow)},
   };
   return kRows;

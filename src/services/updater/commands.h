@@ -1,24 +1,32 @@
 // The updater's page commands: "check", "download", "install" and "download_and_install".
 //
 // No page of this program reaches them (the capability policy grants none), but the service offers them so
-// that a policy change is all it takes. Argument shapes:
-//   check                {headers?: {name: value}, timeout?: milliseconds, target?: platform key}
-//                        -> null, or {rid, version, currentVersion, notes, pubDate, downloadUrl, target,
-//                        rawJson}
-//   download             {rid, onEvent?: channel} -> null; the archive is kept with the release
+// that a policy change is all it takes. Argument shapes, as the page library's `updater` module sends them:
+//   check                {headers?: [[name, value], ...], timeout?: milliseconds, target?: platform key}
+//                        -> null, or {rid, currentVersion, version, date, body, rawJson, downloadUrl,
+//                        target}
+//   download             {rid, onEvent?: channel, headers?, timeout?} -> the rid of the downloaded bytes;
+//                        the verified archive is kept with the release
 //                        channel messages: {event: "Started", data: {contentLength}}, {event: "Progress",
 //                        data: {chunkLength}}, {event: "Finished"}
-//   install              {rid} -> null once the downloaded archive replaced the bundle (install.h)
-//   download_and_install {rid, onEvent?: channel} -> null; download's channel messages, then the install
+//   install              {updateRid, bytesRid} -> null once the downloaded archive replaced the bundle
+//                        (install.h); the bytes must be those downloaded for that release
+//   download_and_install {rid, onEvent?: channel, headers?, timeout?} -> null; download's channel messages,
+//                        then the install
+// Headers and timeout of download apply to that download only, on top of those of the check.
 // Neither restarts the application; the archive is dropped once installed.
 //
 // Threads: handlers run on the main thread, decode their arguments there and hand the network work to
 // `spawn`, which runs it on a worker thread; the answer is sent from that worker.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "base/semver.h"
@@ -31,6 +39,10 @@ namespace halvex::updater {
 inline constexpr std::string_view kStateUnavailable = "The updater has not been set up.";
 inline constexpr std::string_view kUnknownRelease = "No release with this rid was found; run check first.";
 inline constexpr std::string_view kNotDownloaded = "This release has not been downloaded yet.";
+inline constexpr std::string_view kUnknownBytes =
+    "No downloaded bytes with this rid were found; run download first.";
+inline constexpr std::string_view kBytesOfAnotherRelease =
+    "These downloaded bytes belong to another release.";
 
 struct CommandEnvironment {
   // The state the setup hook stored; null before setup.
@@ -42,10 +54,25 @@ struct CommandEnvironment {
   std::function<void(std::function<void()>)> spawn;
 };
 
-// What the updater's commands share: the environment and the releases found so far.
+// The rids the page holds for downloaded archives, each naming the release whose archive it is (the
+// archive itself stays with the release in Releases). Any thread; bounded like Releases.
+class DownloadedBytes {
+ public:
+  std::uint32_t add(std::uint32_t releaseRid);
+  std::optional<std::uint32_t> releaseOf(std::uint32_t bytesRid);
+  void drop(std::uint32_t bytesRid);
+
+ private:
+  std::mutex mutex_;
+  std::uint32_t lastRid_ = 0;
+  std::map<std::uint32_t, std::uint32_t> releases_;
+};
+
+// What the updater's commands share: the environment, the releases found so far and their downloads.
 struct CommandState {
   CommandEnvironment environment;
   Releases releases;
+  DownloadedBytes downloads;
 };
 
 // The handlers, as the command table lists them.

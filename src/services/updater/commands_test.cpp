@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "services/updater/errors.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
@@ -17,18 +21,21 @@ class UpdaterCommands : public ::testing::Test {
     archive_ = testing::bundleArchive("Halvex", "2.0.0");
     testing::writeFile(dir_.path() / "app.tar.gz", archive_);
     std::string signature = keys_.sign(dir_.path() / "app.tar.gz", "timestamp:1\tversion:2.0.0");
-    server_.server().Get("/latest.json", [this, signature](const httplib::Request&, httplib::Response& res) {
-      if (noUpdate_) {
-        res.status = 204;
-        return;
-      }
-      Json manifest = {{"version", "2.0.0"},
-                       {"notes", "New"},
-                       {"url", server_.url("/app.tar.gz")},
-                       {"signature", signature}};
-      res.set_content(manifest.dump(), "application/json");
-    });
-    server_.server().Get("/app.tar.gz", [this](const httplib::Request&, httplib::Response& res) {
+    server_.server().Get("/latest.json",
+                         [this, signature](const httplib::Request& req, httplib::Response& res) {
+                           noteChannel("check", req);
+                           if (noUpdate_) {
+                             res.status = 204;
+                             return;
+                           }
+                           Json manifest = {{"version", "2.0.0"},
+                                            {"notes", "New"},
+                                            {"url", server_.url("/app.tar.gz")},
+                                            {"signature", signature}};
+                           res.set_content(manifest.dump(), "application/json");
+                         });
+    server_.server().Get("/app.tar.gz", [this](const httplib::Request& req, httplib::Response& res) {
+      noteChannel("download", req);
       res.set_content(archive_, "application/gzip");
     });
     server_.start();
@@ -64,6 +71,19 @@ class UpdaterCommands : public ::testing::Test {
     return Json::parse(answer->json);
   }
 
+  // Records the X-Channel and X-Mirror headers each request carried, as "{what}:{channel}/{mirror}".
+  void noteChannel(const std::string& what, const httplib::Request& req) {
+    std::lock_guard lock(channelsMutex_);
+    channels_.push_back(what + ":" + req.get_header_value("X-Channel") + "/" +
+                        req.get_header_value("X-Mirror"));
+  }
+  std::vector<std::string> channels() {
+    std::lock_guard lock(channelsMutex_);
+    return channels_;
+  }
+
+  std::mutex channelsMutex_;
+  std::vector<std::string> channels_;
   testing::TempDir dir_;
   std::filesystem::path bundle_ = dir_.path() / "apps" / "Halvex";
   testing::Certificate certificate_ = testing::makeLoopbackCertificate(dir_.path());
@@ -75,37 +95,55 @@ class UpdaterCommands : public ::testing::Test {
   ipc::CommandTable table_;
 };
 
-TEST_F(UpdaterCommands, check_describes_the_release_and_download_verifies_it_under_its_rid) {
+TEST_F(UpdaterCommands, check_describes_the_release_and_download_answers_the_rid_of_its_verified_bytes) {
   Json found = call("check", Json::object());
   ASSERT_TRUE(found.is_object()) << found;
   EXPECT_EQ(found["version"], "2.0.0");
   EXPECT_EQ(found["currentVersion"], "1.4.0");
-  EXPECT_EQ(found["notes"], "New");
+  EXPECT_EQ(found["body"], "New");
+  EXPECT_EQ(found["date"], Json());
+  EXPECT_EQ(found["rawJson"]["version"], "2.0.0");
   EXPECT_EQ(found["target"], "linux");
   EXPECT_EQ(found["downloadUrl"], server_.url("/app.tar.gz"));
   ASSERT_TRUE(found["rid"].is_number_unsigned());
 
-  Json rid = {{"rid", found["rid"]}};
-  EXPECT_EQ(call("install", rid), (Json{{"error", kNotDownloaded}}));
-  EXPECT_EQ(call("download", rid), Json());
+  Json bytesRid = call("download", {{"rid", found["rid"]}});
+  ASSERT_TRUE(bytesRid.is_number_unsigned()) << bytesRid;
   // No bundle was laid out at the executable's place, so there is nothing an install may replace.
-  EXPECT_EQ(call("install", rid), (Json{{"error", errors::kNoBundlePath}}));
+  EXPECT_EQ(call("install", {{"updateRid", found["rid"]}, {"bytesRid", bytesRid}}),
+            (Json{{"error", errors::kNoBundlePath}}));
 }
 
-TEST_F(UpdaterCommands, install_replaces_the_bundle_with_the_downloaded_release_and_drops_the_archive) {
+TEST_F(UpdaterCommands, install_replaces_the_bundle_with_the_downloaded_release_and_drops_the_bytes) {
   testing::makeBundle(bundle_, "1.4.0");
-  Json rid = {{"rid", call("check", Json::object())["rid"]}};
-  EXPECT_EQ(call("download", rid), Json());
-  EXPECT_EQ(call("install", rid), Json());
+  Json rid = call("check", Json::object())["rid"];
+  Json bytes = call("download", {{"rid", rid}});
+  Json both = {{"updateRid", rid}, {"bytesRid", bytes}};
+  EXPECT_EQ(call("install", both), Json());
   EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
   EXPECT_EQ(testing::listDirectory(bundle_.parent_path()), "Halvex");
-  EXPECT_EQ(call("install", rid), (Json{{"error", kNotDownloaded}}));
+  EXPECT_EQ(call("install", both), (Json{{"error", kUnknownBytes}}));
 
   std::filesystem::remove_all(bundle_);
   testing::makeBundle(bundle_, "1.4.0");
   Json again = {{"rid", call("check", Json::object())["rid"]}};
   EXPECT_EQ(call("download_and_install", again), Json());
   EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
+}
+
+// Bytes are installed only under the release they were downloaded and verified for.
+TEST_F(UpdaterCommands, install_refuses_bytes_it_does_not_know_or_that_belong_to_another_release) {
+  testing::makeBundle(bundle_, "1.4.0");
+  Json first = call("check", Json::object())["rid"];
+  Json second = call("check", Json::object())["rid"];
+  EXPECT_EQ(call("install", {{"updateRid", first}, {"bytesRid", 77}}), (Json{{"error", kUnknownBytes}}));
+  Json bytes = call("download", {{"rid", first}});
+  EXPECT_EQ(call("install", {{"updateRid", second}, {"bytesRid", bytes}}),
+            (Json{{"error", kBytesOfAnotherRelease}}));
+  EXPECT_EQ(call("install", {{"updateRid", 99}, {"bytesRid", bytes}}), (Json{{"error", kUnknownRelease}}));
+  Json missing = call("install", {{"rid", first}});
+  EXPECT_EQ(missing, (Json{{"error", "command install missing required key updateRid"}}));
+  EXPECT_EQ(testing::runBundle(bundle_), "halvex 1.4.0");
 }
 
 TEST_F(UpdaterCommands, check_answers_null_without_an_update_and_errors_reach_the_page_as_text) {
@@ -123,13 +161,32 @@ TEST_F(UpdaterCommands, check_answers_null_without_an_update_and_errors_reach_th
   EXPECT_EQ(call("check", Json::object()), (Json{{"error", kStateUnavailable}}));
 }
 
-TEST_F(UpdaterCommands, check_takes_extra_headers_and_a_custom_target) {
-  Json found = call("check", {{"headers", {{"X-Channel", "beta"}}}, {"target", "custom-key"}});
+TEST_F(UpdaterCommands, check_and_download_take_headers_as_name_value_pairs_and_a_custom_target) {
+  const Json pairs = Json::array({Json::array({"x-channel", "beta"})});
+  Json found = call("check", {{"headers", pairs}, {"target", "custom-key"}});
   // The dynamic manifest has no platforms, so a custom target changes only the reported target.
   ASSERT_TRUE(found.is_object()) << found;
   EXPECT_EQ(found["target"], "custom-key");
-  Json bad = call("check", {{"headers", {{"Bad Name", "x"}}}});
-  EXPECT_EQ(bad, (Json{{"error", "invalid HTTP header name"}}));
+  // A download sends the check's headers, and its own only for itself.
+  Json rid = found["rid"];
+  ASSERT_TRUE(call("download", {{"rid", rid}, {"headers", Json::array({Json::array({"x-mirror", "near"})})}})
+                  .is_number_unsigned());
+  ASSERT_TRUE(call("download", {{"rid", rid}}).is_number_unsigned());
+  EXPECT_EQ(channels(), (std::vector<std::string>{"check:beta/", "download:beta/near", "download:beta/"}));
+
+  const Json badName = Json::array({Json::array({"Bad Name", "x"})});
+  EXPECT_EQ(call("check", {{"headers", badName}}), (Json{{"error", "invalid HTTP header name"}}));
+  EXPECT_EQ(call("download", {{"rid", rid}, {"headers", badName}}),
+            (Json{{"error", "invalid HTTP header name"}}));
+  for (const Json& headers :
+       {Json::object({{"x-channel", "beta"}}), Json::array({Json::array({"x-channel"})}),
+        Json::array({Json::array({"x-channel", 5})})}) {
+    Json refused = call("check", {{"headers", headers}});
+    ASSERT_TRUE(refused["error"].is_string()) << headers;
+    EXPECT_TRUE(
+        refused["error"].get<std::string>().starts_with("invalid args `headers` for command `check`: "))
+        << refused;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/startup/page_interface.h"
 #include "app/startup/startup.h"
 #include "halvex/build_settings.h"
 #include "host/window_host.h"
@@ -18,7 +19,7 @@ int main() {
   app::StartupSteps steps = app::defaultStartupSteps(dialog::createPlatformPresenter());
   steps.buildContext = [] {
     const app::BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
-    return app::buildApplicationContext(settings, {}, e2e::buildTestPolicy);
+    return app::buildApplicationContext(settings, app::pageInterfaceScripts(), e2e::buildTestPolicy);
   };
   return app::runApplication(*host, steps);
 }

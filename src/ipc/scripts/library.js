@@ -1,0 +1,71 @@
+// The page library `__BRIDGE__`: one frozen module without prototype per native service, built on the
+// internals object of the earlier scripts.
+//
+// Page code may replace any built-in once this script has run, and what a function sends must not change
+// when it does: every built-in a call uses is taken here, at load, and called through `apply`. Lists are
+// made with `mapList` (a patched Array.prototype iterator or setter never runs), answers are read by index
+// rather than destructured. The internals' `invoke` and friends are looked up per call, so that the mocks
+// module can stand in for them in pages without the native side.
+//
+// The text is injected into every page: comment lines and indentation are dropped when it is assembled, so
+// keep every string and template literal on one line.
+var __BRIDGE_IIFE__ = (function () {
+  'use strict'
+  const apply = Reflect.apply
+  const deleteProperty = Reflect.deleteProperty
+  const create = Object.create
+  const freeze = Object.freeze
+  const assign = Object.assign
+  const defineProperty = Object.defineProperty
+  const getOwnPropertyNames = Object.getOwnPropertyNames
+  const getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor
+  const NativeArray = Array
+  const isArray = Array.isArray
+  const arrayFrom = Array.from
+  const NativePromise = Promise
+  const promiseThen = Promise.prototype.then
+  const promiseResolve = Promise.resolve
+  const NativeMap = Map
+  const mapGet = Map.prototype.get
+  const mapSet = Map.prototype.set
+  const mapDelete = Map.prototype.delete
+  const mapHas = Map.prototype.has
+  const NativeUint8Array = Uint8Array
+  const NativeUint32Array = Uint32Array
+  const ordinaryHasInstance = Function.prototype[Symbol.hasInstance]
+  const encode = encodeURIComponent
+  const asyncDispose = Symbol.asyncDispose
+  const nativeConsole = window.console
+  const consoleWarn = nativeConsole.warn
+  const nativeCrypto = window.crypto
+  const getRandomValues = nativeCrypto.getRandomValues
+
+  const then = (promise, onFulfilled, onRejected) => apply(promiseThen, promise, [onFulfilled, onRejected])
+  const resolved = (value) => apply(promiseResolve, NativePromise, [value])
+  const isA = (Class, value) => apply(ordinaryHasInstance, Class, [value])
+  const nothing = () => undefined
+  const mapList = (list, convert) =>
+    apply(arrayFrom, NativeArray, [{ __proto__: null, length: list.length }, (_, i) => convert(list[i])])
+  const frozenModule = (members) => freeze(assign(create(null), members))
+  const internals = () => window.__BRIDGE_INTERNALS__
+  const invoke = (cmd, args = {}, options) => internals().invoke(cmd, args, options)
+  const transformCallback = (callback, once = false) => internals().transformCallback(callback, once)
+  // Methods made from tables are defined as class methods are: writable, configurable, not enumerable.
+  const defineMethod = (Class, name, method) =>
+    defineProperty(Class.prototype, name, { value: method, writable: true, configurable: true })
+
+  __RAW_library_core__
+  __RAW_library_dpi__
+  __RAW_library_event__
+  __RAW_library_mocks__
+  __RAW_library_image__
+  __RAW_library_window__
+  __RAW_library_webview__
+  __RAW_library_app__
+  __RAW_library_path__
+  __RAW_library_menu__
+  __RAW_library_tray__
+
+  return { app, core, dpi, event, image, menu, mocks, path, tray, webview, webviewWindow, window: windowModule }
+})()
+window.__BRIDGE__ = __BRIDGE_IIFE__

@@ -1,0 +1,74 @@
+'use strict';
+// The page library `__BRIDGE__` in the real web view with the built-in policy: present with its frozen
+// modules when the page's first script runs, its event module refused by the policy, and its notification
+// module reaching the desktop's notification daemon.
+const { page } = require('../lib/workspace');
+const { NotificationBus } = require('../lib/bus_monitor');
+
+const script = `
+  const B = window.__BRIDGE__;
+  const frozenWithoutPrototype = (m) => Object.isFrozen(m) && Object.getPrototypeOf(m) === null;
+  const shape = {
+    modules: Object.keys(B).sort(),
+    frozen: Object.keys(B).filter((name) => !frozenWithoutPrototype(B[name])),
+    services: ['dialog', 'notification', 'opener', 'updater'].map((name) => {
+      const d = Object.getOwnPropertyDescriptor(B, name);
+      return [name, d.writable, d.enumerable, frozenWithoutPrototype(d.value)];
+    }),
+    iife: window.__BRIDGE_IIFE__ === B,
+  };
+  const settle = (promise) => promise.then((value) => ({ resolved: value }), (error) => ({ rejected: String(error) }));
+  (async () => {
+    await report({ event: 'shape', shape });
+    const loaded = performance.now();
+    while (Notification.permission !== 'granted' && performance.now() - loaded < 10000) {
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    const answers = {
+      listen: await settle(B.event.listen('bridge://resize', () => {})),
+      windowTitle: await settle(B.window.getCurrentWindow().title()),
+      granted: await settle(B.notification.isPermissionGranted()),
+      sent: B.notification.sendNotification({ title: 'From the library', body: 'Sent through __BRIDGE__' }),
+    };
+    await report({ event: 'answers', answers });
+  })();`;
+
+module.exports = {
+  pages: { '/app': page('Workspace', '<p>Workspace</p>', script) },
+
+  async run(t) {
+    const bus = await new NotificationBus(t.desktopEnv).start();
+    try {
+      const app = t.launch();
+      await app.window();
+
+      await t.step('__BRIDGE__ holds its frozen modules when the page starts', async () => {
+        const { shape } = await t.workspace.waitForReport((r) => r.event === 'shape', { timeoutMs: 30000 });
+        t.assert.deepEqual(shape, {
+          modules: ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window'],
+          frozen: [],
+          services: [['dialog', false, false, true], ['notification', false, false, true], ['opener', false, false, true], ['updater', false, false, true]],
+          iife: true,
+        });
+      });
+
+      await t.step('the policy refuses the event and window commands; notifications work', async () => {
+        const { answers } = await t.workspace.waitForReport((r) => r.event === 'answers', { timeoutMs: 30000 });
+        t.assert.deepEqual(answers, {
+          listen: { rejected: 'Command plugin:event|listen not allowed by ACL' },
+          windowTitle: { rejected: 'Command plugin:window|title not allowed by ACL' },
+          granted: { resolved: true },
+        });
+      });
+
+      await t.step('the notification reaches the daemon exactly once', async () => {
+        await t.waitUntil(async () => bus.notifyCalls().length >= 1, { what: 'a Notify call' });
+        await t.sleep(1000);
+        const calls = bus.notifyCalls();
+        t.assert.deepEqual(calls.map((c) => [c.summary, c.body]), [['From the library', 'Sent through __BRIDGE__']]);
+      });
+    } finally {
+      await bus.stop();
+    }
+  },
+};
