@@ -28,9 +28,12 @@ TEST(ResponseRules, a_certificate_is_bound_to_the_host_without_its_port) {
     const char* serviceHost;
     const char* host;
   } cases[] = {
-      {"127.0.0.1:8443", "127.0.0.1"}, {"app.halvexre.com", "app.halvexre.com"},
-      {"localhost:1", "localhost"},    {"[::1]:8443", "::1"},
-      {"[::1]", "::1"},                {"[2001:db8::5]:443", "2001:db8::5"},
+      {"127.0.0.1:8443", "127.0.0.1"},
+      {"app.halvexre.com", "app.halvexre.com"},
+      {"localhost:1", "localhost"},
+      {"[::1]:8443", "::1"},
+      {"[::1]", "::1"},
+      {"[2001:db8::5]:443", "2001:db8::5"},
   };
   for (const auto& c : cases) EXPECT_EQ(certificateHost(c.serviceHost), c.host) << c.serviceHost;
 }
