@@ -234,7 +234,7 @@ TEST_F(BridgeTest, ARequestOverACapIsRefusedWithItsTextAndNothingIsDispatched) {
   refused.refusal = requestHeadTooLarge();
   SchemeRequest over = post("plugin:notification|notify", kKey, std::string(kMaxRequestBodyBytes + 1, ' '));
   for (SchemeRequest* request : {&refused, &over}) {
-    std::vector<SchemeResponse> responses = send(std::move(*request));
+    std::vector<SchemeResponse> responses = send(*request);
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(responses[0].status, 500);
     EXPECT_EQ(responses[0].headers.get("Content-Type"), "text/plain");
@@ -246,7 +246,7 @@ TEST_F(BridgeTest, ARequestOverACapIsRefusedWithItsTextAndNothingIsDispatched) {
   EXPECT_EQ(requestHeadTooLarge(), "request path and headers are larger than 65536 bytes");
   SchemeRequest atCap = post("plugin:notification|notify", kKey, std::string(kMaxRequestBodyBytes, ' '));
   atCap.headers.set("Content-Type", "application/octet-stream");
-  std::vector<SchemeResponse> fits = send(std::move(atCap));
+  std::vector<SchemeResponse> fits = send(atCap);
   EXPECT_EQ(fits[0].status, 200);
   EXPECT_EQ(std::get<Bytes>(seen.back().body).size(), kMaxRequestBodyBytes);
 }
