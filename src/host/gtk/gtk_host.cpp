@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/c_boundary.h"
 #include "host/gtk/main_thread.h"
 
 namespace halvex::host {
@@ -59,12 +60,14 @@ GtkHost::GtkHost(AppIdentity identity) : identity_(std::move(identity)) {
   app_ =
       GObjectPtr<GtkApplication>::adopt(gtk_application_new(identity_.id.c_str(), G_APPLICATION_NON_UNIQUE));
   g_set_application_name(identity_.name.c_str());
-  g_signal_connect(
-      app_.get(), "startup",
-      G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<GtkHost*>(self)->onStartup(); }), this);
-  g_signal_connect(
-      app_.get(), "activate",
-      G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<GtkHost*>(self)->onActivate(); }), this);
+  g_signal_connect(app_.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     base::guarded("startup", [&] { static_cast<GtkHost*>(self)->onStartup(); });
+                   }),
+                   this);
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     base::guarded("activate", [&] { static_cast<GtkHost*>(self)->onActivate(); });
+                   }),
+                   this);
 }
 
 GtkHost::~GtkHost() {
@@ -98,7 +101,7 @@ void GtkHost::onStartup() {
     g_signal_connect_data(
         action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
           auto* target = static_cast<ActionTarget*>(data);
-          target->host->perform(target->action);
+          base::guarded("a menu action", [&] { target->host->perform(target->action); });
         }),
         new ActionTarget{this, menuAction},
         [](gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }, GConnectFlags{});

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/c_boundary.h"
+
 namespace halvex::host::gtk {
 
 // g_main_context_invoke would run the work inline when called on the main thread, which surprises callers
@@ -16,7 +18,8 @@ void postToMainThread(std::function<void()> work) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        base::guarded("work posted to the main thread",
+                      [&] { (*static_cast<std::function<void()>*>(data))(); });
         return G_SOURCE_REMOVE;
       },
       box, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

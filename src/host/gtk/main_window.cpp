@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/c_boundary.h"
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
 #include "host/gtk/window_label.h"
@@ -114,23 +115,29 @@ void GtkMainWindow::buildWindow(GtkApplication* app) {
   // to the page as a new key press, and a key the page ignores would come back without end.
   g_signal_connect(window_, "key-press-event",
                    G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) -> gboolean {
-                     GtkWindow* window = GTK_WINDOW(widget);
-                     if (!gtk_window_propagate_key_event(window, event))
-                       gtk_window_activate_key(window, event);
+                     base::guarded("key-press-event", [&] {
+                       GtkWindow* window = GTK_WINDOW(widget);
+                       if (!gtk_window_propagate_key_event(window, event))
+                         gtk_window_activate_key(window, event);
+                     });
                      return GDK_EVENT_STOP;
                    }),
                    nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                     return static_cast<GtkMainWindow*>(self)->onDeleteEvent();
+                     return base::guarded("delete-event", gboolean{FALSE}, [&] {
+                       return gboolean{static_cast<GtkMainWindow*>(self)->onDeleteEvent()};
+                     });
                    }),
                    this);
-  g_signal_connect(
-      window_, "destroy",
-      G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<GtkMainWindow*>(self)->onDestroy(); }), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     base::guarded("destroy", [&] { static_cast<GtkMainWindow*>(self)->onDestroy(); });
+                   }),
+                   this);
   connectWindowEvents();
   g_signal_connect(window_, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
-                     static_cast<GtkMainWindow*>(self)->onWindowState(event);
+                     base::guarded("window-state-event",
+                                   [&] { static_cast<GtkMainWindow*>(self)->onWindowState(event); });
                      return FALSE;
                    }),
                    this);

@@ -1,11 +1,13 @@
 // The bridge's two ways in: requests on the "ipc" URI scheme and texts posted to the "ipc" message handler.
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "base/c_boundary.h"
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
 #include "host/gtk/main_window.h"
@@ -60,6 +62,13 @@ void finish(WebKitURISchemeRequest* request, ipc::SchemeResponse response) {
   webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
+// The page's fetch fails as a network error, which its call reports.
+void finishWithError(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request could not be handled");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 }  // namespace
 
 Result<void> GtkMainWindow::connectBridgeScheme() {
@@ -67,7 +76,13 @@ Result<void> GtkMainWindow::connectBridgeScheme() {
   webkit_web_context_register_uri_scheme(
       context_.get(), "ipc",
       [](WebKitURISchemeRequest* request, gpointer self) {
-        static_cast<GtkMainWindow*>(self)->onSchemeRequest(request);
+        // An exception here comes before anything could answer the request; unanswered, it would keep the
+        // page's call waiting for ever.
+        if (!base::guarded("the ipc scheme handler", false, [&] {
+              static_cast<GtkMainWindow*>(self)->onSchemeRequest(request);
+              return true;
+            }))
+          finishWithError(request);
       },
       this, nullptr);
   // An https page may fetch only from secure schemes; a "local" scheme would be blocked outright.
@@ -77,13 +92,17 @@ Result<void> GtkMainWindow::connectBridgeScheme() {
     return fail("the \"ipc\" script message handler could not be registered");
   g_signal_connect(contentManager_.get(), "script-message-received::ipc",
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
-                     static_cast<GtkMainWindow*>(self)->onScriptMessage(message);
+                     base::guarded("script-message-received::ipc",
+                                   [&] { static_cast<GtkMainWindow*>(self)->onScriptMessage(message); });
                    }),
                    this);
   return {};
 }
 
-void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
+namespace {
+
+// Everything the bridge needs from the request, or the reason it is refused.
+ipc::SchemeRequest readSchemeRequest(WebKitURISchemeRequest* request) {
   ipc::SchemeRequest call;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   call.method = method ? method : "GET";
@@ -103,11 +122,19 @@ void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
       call.refusal = read.error().message;
     }
   }
+  return call;
+}
 
-  // The request is finished later, possibly after this window is gone: the completion keeps it alive.
+}  // namespace
+
+void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
+  // The request is finished later, possibly after this window is gone: the completion keeps it alive. It is
+  // finished exactly once, by the bridge's answer or, when reading or handing it on fails, as an error.
   auto held = std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                                                       [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-  ipc::SchemeCompletion complete = [held](ipc::SchemeResponse response) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  ipc::SchemeCompletion complete = [held, answered](ipc::SchemeResponse response) {
+    if (answered->exchange(true)) return;
     if (onMainThread()) {
       finish(held.get(), std::move(response));
     } else {
@@ -115,7 +142,12 @@ void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
           [held, response = std::move(response)]() mutable { finish(held.get(), std::move(response)); });
     }
   };
-  params_.bridge->onSchemeRequest(port_, call, std::move(complete));
+  const bool handed = base::guarded("the ipc scheme handler", false, [&] {
+    ipc::SchemeRequest call = readSchemeRequest(request);
+    params_.bridge->onSchemeRequest(port_, call, complete);
+    return true;
+  });
+  if (!handed && !answered->exchange(true)) finishWithError(request);
 }
 
 void GtkMainWindow::onScriptMessage(WebKitJavascriptResult* message) {
@@ -131,11 +163,10 @@ void GtkMainWindow::onScriptMessage(WebKitJavascriptResult* message) {
   if (!length || !jsc_value_is_number(length.get()) ||
       jsc_value_to_double(length.get()) > static_cast<double>(ipc::kMaxPostedMessageBytes)) {
     posted.tooLarge = true;
-  } else if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
+  } else if (BoxedPtr<GBytes, g_bytes_unref> bytes(jsc_value_to_string_as_bytes(value)); bytes.get()) {
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     posted.text.assign(data ? data : "", size);
-    g_bytes_unref(bytes);
   }
   params_.bridge->onScriptMessage(port_, posted);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_boundary.h"
 #include "host/gtk/main_window.h"
 
 namespace halvex::host::gtk {
@@ -36,26 +37,32 @@ void GtkMainWindow::connectDragAndDrop() {
   g_signal_connect(view_, "drag-motion",
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int x, int y, guint time,
                                   gpointer self) -> gboolean {
-                     return static_cast<GtkMainWindow*>(self)->onDragMotion(context, x, y, time);
+                     return base::guarded("drag-motion", gboolean{FALSE}, [&] {
+                       return gboolean{static_cast<GtkMainWindow*>(self)->onDragMotion(context, x, y, time)};
+                     });
                    }),
                    this);
   g_signal_connect(view_, "drag-drop",
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int x, int y, guint time,
                                   gpointer self) -> gboolean {
-                     return static_cast<GtkMainWindow*>(self)->onDragDrop(context, x, y, time);
+                     return base::guarded("drag-drop", gboolean{FALSE}, [&] {
+                       return gboolean{static_cast<GtkMainWindow*>(self)->onDragDrop(context, x, y, time)};
+                     });
                    }),
                    this);
   g_signal_connect(view_, "drag-data-received",
                    G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* context, int x, int y,
                                   GtkSelectionData* data, guint, guint time, gpointer self) {
                      g_signal_stop_emission_by_name(widget, "drag-data-received");
-                     static_cast<GtkMainWindow*>(self)->onDragDataReceived(context, x, y, data, time);
+                     base::guarded("drag-data-received", [&] {
+                       static_cast<GtkMainWindow*>(self)->onDragDataReceived(context, x, y, data, time);
+                     });
                    }),
                    this);
   g_signal_connect(view_, "drag-leave",
                    G_CALLBACK(+[](GtkWidget* widget, GdkDragContext*, guint, gpointer self) {
                      g_signal_stop_emission_by_name(widget, "drag-leave");
-                     static_cast<GtkMainWindow*>(self)->onDragLeave();
+                     base::guarded("drag-leave", [&] { static_cast<GtkMainWindow*>(self)->onDragLeave(); });
                    }),
                    this);
 }
@@ -123,7 +130,7 @@ void GtkMainWindow::onDragLeave() {
         window->leaveSource_ = 0;
         if (!window->dropping_ && window->dragInside_) {
           window->dragInside_ = false;
-          window->reportDrag(DragDropEvent::Kind::Leave, {});
+          base::guarded("the drag's leave", [&] { window->reportDrag(DragDropEvent::Kind::Leave, {}); });
         }
         return G_SOURCE_REMOVE;
       },

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "base/c_boundary.h"
 #include "host/gtk/main_window.h"
 
 namespace halvex::host::gtk {
@@ -29,34 +30,38 @@ void GtkMainWindow::connectWindowEvents() {
   reportedTheme_ = darkThemeSelected() ? Theme::Dark : Theme::Light;
   g_signal_connect(window_, "configure-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer self) -> gboolean {
-                     static_cast<GtkMainWindow*>(self)->onConfigure(event);
+                     base::guarded("configure-event",
+                                   [&] { static_cast<GtkMainWindow*>(self)->onConfigure(event); });
                      return GDK_EVENT_PROPAGATE;
                    }),
                    this);
-  g_signal_connect(window_, "focus-in-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                     static_cast<GtkMainWindow*>(self)->onFocusChanged(true);
-                     return GDK_EVENT_PROPAGATE;
-                   }),
-                   this);
-  g_signal_connect(window_, "focus-out-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                     static_cast<GtkMainWindow*>(self)->onFocusChanged(false);
-                     return GDK_EVENT_PROPAGATE;
-                   }),
-                   this);
+  g_signal_connect(
+      window_, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+        base::guarded("focus-in-event", [&] { static_cast<GtkMainWindow*>(self)->onFocusChanged(true); });
+        return GDK_EVENT_PROPAGATE;
+      }),
+      this);
+  g_signal_connect(
+      window_, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+        base::guarded("focus-out-event", [&] { static_cast<GtkMainWindow*>(self)->onFocusChanged(false); });
+        return GDK_EVENT_PROPAGATE;
+      }),
+      this);
   // The window manager learns which buttons to offer once the window has a native window of its own.
   g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     static_cast<GtkMainWindow*>(self)->applyWindowFunctions();
+                     base::guarded("realize",
+                                   [&] { static_cast<GtkMainWindow*>(self)->applyWindowFunctions(); });
                    }),
                    this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                     static_cast<GtkMainWindow*>(self)->onScaleChanged();
+                     base::guarded("notify::scale-factor",
+                                   [&] { static_cast<GtkMainWindow*>(self)->onScaleChanged(); });
                    }),
                    this);
   if (GtkSettings* settings = gtk_settings_get_default()) {
     auto themeChanged = +[](GObject*, GParamSpec*, gpointer self) {
-      static_cast<GtkMainWindow*>(self)->onThemeSettingChanged();
+      base::guarded("the theme setting's notify",
+                    [&] { static_cast<GtkMainWindow*>(self)->onThemeSettingChanged(); });
     };
     g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(themeChanged), this);
     g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(themeChanged), this);

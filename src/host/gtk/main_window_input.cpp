@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_boundary.h"
 #include "host/gtk/main_window.h"
 #include "host/mouse_buttons.h"
 
@@ -10,7 +11,8 @@ namespace halvex::host::gtk {
 
 void GtkMainWindow::connectInput() {
   auto extraButton = +[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
-    return static_cast<GtkMainWindow*>(self)->onExtraButton(event);
+    return base::guarded("the extra buttons' handler", gboolean{FALSE},
+                         [&] { return gboolean{static_cast<GtkMainWindow*>(self)->onExtraButton(event)}; });
   };
   // Connected before WebKit's own handlers, so the page never sees these buttons as button 0.
   g_signal_connect(view_, "button-press-event", G_CALLBACK(extraButton), this);
@@ -55,17 +57,21 @@ bool GtkMainWindow::onRunFileChooser(WebKitFileChooserRequest* request) {
   g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer) {
                      auto* pending =
                          WEBKIT_FILE_CHOOSER_REQUEST(g_object_get_data(G_OBJECT(dialog), "request"));
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+                     GSList* files = response == GTK_RESPONSE_ACCEPT
+                                         ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog))
+                                         : nullptr;
+                     // The page's input waits for an answer: one that cannot be given is a cancel.
+                     const bool selected = base::guarded("the file chooser's response", false, [&] {
+                       if (!files) return false;
                        std::vector<const char*> paths;
                        for (GSList* f = files; f; f = f->next)
                          paths.push_back(static_cast<const char*>(f->data));
                        paths.push_back(nullptr);
                        webkit_file_chooser_request_select_files(pending, paths.data());
-                       g_slist_free_full(files, g_free);
-                     } else {
-                       webkit_file_chooser_request_cancel(pending);
-                     }
+                       return true;
+                     });
+                     if (!selected) webkit_file_chooser_request_cancel(pending);
+                     g_slist_free_full(files, g_free);
                      g_object_unref(dialog);
                    }),
                    nullptr);

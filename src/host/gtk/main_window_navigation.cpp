@@ -3,8 +3,10 @@
 #include <libsoup/soup.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "base/c_boundary.h"
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_window.h"
 #include "host/response_rules.h"
@@ -24,20 +26,28 @@ bool isAttachment(WebKitURIResponse* response) {
 }  // namespace
 
 void GtkMainWindow::connectPolicies() {
-  g_signal_connect(view_, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     static_cast<GtkMainWindow*>(self)->onLoadChanged(event);
-                   }),
-                   this);
+  g_signal_connect(
+      view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        base::guarded("load-changed", [&] { static_cast<GtkMainWindow*>(self)->onLoadChanged(event); });
+      }),
+      this);
   // The address the engine reports may belong to a load that has not committed: CommittedPage sorts it.
   g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                     static_cast<GtkMainWindow*>(self)->onAddressChanged();
+                     base::guarded("notify::uri",
+                                   [&] { static_cast<GtkMainWindow*>(self)->onAddressChanged(); });
                    }),
                    this);
   g_signal_connect(view_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer self) -> gboolean {
-                     return static_cast<GtkMainWindow*>(self)->onDecidePolicy(decision, type);
+                     std::optional<gboolean> handled = base::guarded(
+                         "decide-policy", std::optional<gboolean>(), [&]() -> std::optional<gboolean> {
+                           return static_cast<GtkMainWindow*>(self)->onDecidePolicy(decision, type);
+                         });
+                     if (handled) return *handled;
+                     // Left to WebKit, an undecided navigation would go ahead.
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
                    }),
                    this);
   // window.open and target links: no second window exists in this application, so the page gets null.
@@ -47,19 +57,27 @@ void GtkMainWindow::connectPolicies() {
       nullptr);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-                     static_cast<GtkMainWindow*>(self)->onWebProcessTerminated(reason);
+                     base::guarded("web-process-terminated", [&] {
+                       static_cast<GtkMainWindow*>(self)->onWebProcessTerminated(reason);
+                     });
                    }),
                    this);
   g_signal_connect(
       view_, "run-file-chooser",
       G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) -> gboolean {
-        return static_cast<GtkMainWindow*>(self)->onRunFileChooser(request);
+        // Unanswered, the request gets WebKit's own chooser.
+        return base::guarded("run-file-chooser", gboolean{FALSE}, [&] {
+          return gboolean{static_cast<GtkMainWindow*>(self)->onRunFileChooser(request)};
+        });
       }),
       this);
   g_signal_connect(
       view_, "permission-request",
       G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer self) -> gboolean {
-        return static_cast<GtkMainWindow*>(self)->onPermissionRequest(request);
+        // Unanswered, the request gets WebKit's default, which denies it.
+        return base::guarded("permission-request", gboolean{FALSE}, [&] {
+          return gboolean{static_cast<GtkMainWindow*>(self)->onPermissionRequest(request)};
+        });
       }),
       this);
 }
@@ -129,7 +147,7 @@ void GtkMainWindow::onWebProcessTerminated(WebKitWebProcessTerminationReason rea
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        webkit_web_view_reload(WEBKIT_WEB_VIEW(data));
+        base::guarded("the reload after a crash", [&] { webkit_web_view_reload(WEBKIT_WEB_VIEW(data)); });
         return G_SOURCE_REMOVE;
       },
       view, g_object_unref);
