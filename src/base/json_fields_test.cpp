@@ -56,7 +56,8 @@ TEST(JsonFields, a_field_given_twice_under_any_of_its_names_is_a_duplicate) {
       {R"({"name": "1", "name": "2"})", "duplicate field `version`"},
   };
   for (const Case& c : cases) {
-    auto found = findField(tree(c.text), "version", {"name"});
+    const auto parsed = tree(c.text);  // the field found points into it
+    auto found = findField(parsed, "version", {"name"});
     if (c.error == nullptr) {
       ASSERT_TRUE(found.ok()) << c.text;
       ASSERT_NE(*found, nullptr) << c.text;

@@ -48,6 +48,13 @@ class FakeWebView : public WebViewPort {
       ++ran;
     }
   }
+  // Posted work usually holds its web view: a test that leaves work queued drops it here, or the fake would
+  // keep itself alive.
+  void dropPosted() {
+    std::deque<std::function<void()>> dropped;
+    std::lock_guard lock(mutex_);
+    dropped.swap(posted_);
+  }
   std::vector<std::string> scripts() const {
     std::lock_guard lock(mutex_);
     return scripts_;

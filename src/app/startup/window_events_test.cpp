@@ -34,6 +34,8 @@ class WindowEventHooks : public ::testing::Test {
     return out;
   }
 
+  void TearDown() override { view_->dropPosted(); }
+
   std::shared_ptr<event::ListenerRegistry> registry_ = std::make_shared<event::ListenerRegistry>();
   std::shared_ptr<ipc::testing::FakeWebView> view_ = std::make_shared<ipc::testing::FakeWebView>();
   host::WindowHooks hooks_ = windowEventHooks("main", std::make_shared<event::Events>(registry_));

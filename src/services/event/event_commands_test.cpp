@@ -77,6 +77,11 @@ class EventCommands : public ::testing::Test {
     return text + "]";
   }
 
+  void TearDown() override {
+    main_->dropPosted();
+    other_->dropPosted();
+  }
+
   std::shared_ptr<ListenerRegistry> registry_ = std::make_shared<ListenerRegistry>();
   std::shared_ptr<Events> events_ = std::make_shared<Events>(registry_);
   std::shared_ptr<CommandState> state_ = std::make_shared<CommandState>();

@@ -400,11 +400,6 @@ TEST_F(UpdaterDownload, an_exception_inside_the_transfer_becomes_its_error) {
   server_.server().Get("/app.tar.gz", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(*archive_, "application/gzip");
   });
-  // A length no memory can hold, within a raised archive limit: reserving it throws.
-  server_.server().Get("/vast", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(std::size_t{1} << 60, "application/gzip",
-                             [](size_t, size_t, httplib::DataSink& sink) { return sink.write("x", 1); });
-  });
   server_.start();
 
   Result<std::vector<std::uint8_t>> thrown = fail("not run");
@@ -416,6 +411,18 @@ TEST_F(UpdaterDownload, an_exception_inside_the_transfer_becomes_its_error) {
                       nullptr));
   ASSERT_FALSE(thrown.ok());
   EXPECT_EQ(thrown.error().message, "the progress display is gone");
+}
+
+TEST_F(UpdaterDownload, a_length_no_memory_can_hold_fails_the_download_as_out_of_memory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the process here instead of throwing std::bad_alloc";
+#endif
+  // Within a raised archive limit, reserving the announced length throws.
+  server_.server().Get("/vast", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(std::size_t{1} << 60, "application/gzip",
+                             [](size_t, size_t, httplib::DataSink& sink) { return sink.write("x", 1); });
+  });
+  server_.start();
 
   Update vast = updateFor("/vast");
   vast.state.limits.maxArchiveBytes = std::size_t{1} << 62;
