@@ -26,7 +26,10 @@ void postToMainThread(std::function<void()> work) {
 }
 
 bool onMainThread() {
-  return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+  // Asked several times per page call; a thread's answer never changes, and two system calls per question
+  // cost more than the rest of a call's native work.
+  thread_local const bool main = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+  return main;
 }
 
 }  // namespace halvex::host::gtk
