@@ -74,8 +74,8 @@
 
   function replacer(_key, value) {
     // Most values of a call are primitives, and the brand checks below throw for every one of them, as
-    // the Map and buffer checks do for every other object: thrown exceptions are the costliest part of
-    // sending a call, so each check runs only where its answer is not known already.
+    // the Map and buffer checks do for every other object: a caught exception costs more than all the rest
+    // of the encoding, so each check runs only where its answer is not known already.
     if (value === null || typeof value !== 'object') return value
     // No prototype and only the members set here: nothing to convert.
     if (value === ownMessage) return value
