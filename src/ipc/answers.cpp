@@ -24,7 +24,8 @@ SchemeResponse schemeAnswer(const Answer& answer) {
     case Answer::Kind::RawBytes:
       response.headers.add("bridge-response", "ok");
       response.headers.add("Content-Type", "application/octet-stream");
-      response.body.assign(answer.bytes.begin(), answer.bytes.end());
+      // One block copy: assigning through the iterators copies a large answer byte by byte.
+      response.body.assign(reinterpret_cast<const char*>(answer.bytes.data()), answer.bytes.size());
       break;
     case Answer::Kind::Error:
       response.headers.add("bridge-response", "error");

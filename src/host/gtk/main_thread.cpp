@@ -26,7 +26,10 @@ void postToMainThread(std::function<void()> work) {
 }
 
 bool onMainThread() {
-  return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+  // Asked several times per page call, and a thread's answer never changes: worked out once per thread
+  // rather than with two system calls per question.
+  thread_local const bool isMain = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+  return isMain;
 }
 
 }  // namespace halvex::host::gtk

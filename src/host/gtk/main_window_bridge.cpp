@@ -49,11 +49,15 @@ std::optional<ipc::Headers> requestHeaders(WebKitURISchemeRequest* request, std:
 
 // Main thread. Finishing after the web view is gone is harmless: WebKit drops the answer.
 void finish(WebKitURISchemeRequest* request, ipc::SchemeResponse response) {
-  auto* bytes = g_bytes_new(response.body.data(), response.body.size());
+  // The stream reads the body where it lies: a large answer (a parked channel payload) is not copied again.
+  auto size = static_cast<gint64>(response.body.size());
+  auto* body = new std::string(std::move(response.body));
+  auto* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
   auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  auto answer = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+  auto answer =
+      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers.entries())

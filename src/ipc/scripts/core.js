@@ -4,11 +4,28 @@
   const osName = __TEMPLATE_os_name__
   const protocolScheme = __TEMPLATE_protocol_scheme__
   const internals = window.__BRIDGE_INTERNALS__
-  // Taken now: the transport sends every call to the URL built here.
+  // Taken now: the transport sends every call to the URL built here, ids come from the system's random
+  // source and invoke hands out the engine's own promises, whatever page code replaces later.
   const encode = encodeURIComponent
+  const NativePromise = Promise
+  const randomSource = window.crypto
+  const getRandomValues = randomSource.getRandomValues
+  const apply = Reflect.apply
+
+  // Every id is its own 32-bit draw from the random source, taken in batches: one call into the source
+  // per 64 ids instead of a typed array and a call per id. The batch stays in this closure, so page code
+  // cannot learn an id before it is handed out.
+  const batch = 64
+  const drawn = new Uint32Array(batch)
+  let undrawn = 0
 
   function uid() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0]
+    if (undrawn === 0) {
+      apply(getRandomValues, randomSource, [drawn])
+      undrawn = batch
+    }
+    undrawn -= 1
+    return drawn[undrawn]
   }
 
   function convertFileSrc(filePath, protocol = 'asset') {
@@ -20,9 +37,14 @@
 
   const callbacks = new Map()
 
-  function transformCallback(callback, once) {
+  function unusedId() {
     let id = uid()
     while (callbacks.has(id)) id = uid()
+    return id
+  }
+
+  function transformCallback(callback, once) {
+    const id = unusedId()
     callbacks.set(id, (data) => {
       if (once) unregisterCallback(id)
       return callback && callback(data)
@@ -70,16 +92,22 @@
     }
   }
 
+  // The pair of once-callbacks that transformCallback would make, each registered directly: one closure
+  // per id instead of a callback and its wrapper.
   function invoke(cmd, payload = {}, options) {
-    return new Promise((resolve, reject) => {
-      const callback = transformCallback((response) => {
+    return new NativePromise((resolve, reject) => {
+      const callback = unusedId()
+      callbacks.set(callback, (response) => {
+        callbacks.delete(callback)
         resolve(response)
-        unregisterCallback(error)
-      }, true)
-      const error = transformCallback((failure) => {
+        callbacks.delete(error)
+      })
+      const error = unusedId()
+      callbacks.set(error, (failure) => {
+        callbacks.delete(error)
         reject(failure)
-        unregisterCallback(callback)
-      }, true)
+        callbacks.delete(callback)
+      })
       send({ cmd, callback, error, payload, options })
     })
   }

@@ -65,16 +65,29 @@
     return isArrayBuffer(value) || isView(value) || isArray(value)
   }
 
+  // The message and options objects of the posted message being encoded: ordinary objects made by this
+  // script, so never a Map or a buffer. A nested call (page code run by the replacer may make one)
+  // replaces them, and the outer call's remaining values then take the full checks: a missed shortcut,
+  // never a wrong one.
+  let ownMessage = null
+  let ownOptions = null
+
   function replacer(_key, value) {
-    // Most values of a call are primitives, and the brand checks below throw for every one of them:
-    // thrown exceptions are the costliest part of sending a call.
+    // Most values of a call are primitives, and the brand checks below throw for every one of them, as
+    // the Map and buffer checks do for every other object: a caught exception costs more than all the rest
+    // of the encoding, so each check runs only where its answer is not known already.
     if (value === null || typeof value !== 'object') return value
-    if (isMap(value)) return fromEntries(apply(mapEntries, value, []))
-    if (isUint8Array(value)) return apply(arrayFrom, NativeArray, [value])
-    if (isArrayBuffer(value)) return apply(arrayFrom, NativeArray, [new NativeUint8Array(value)])
-    if (value !== null && typeof value === 'object' && '__BRIDGE_TO_IPC_KEY__' in value) {
-      return value.__BRIDGE_TO_IPC_KEY__()
+    // No prototype and only the members set here: nothing to convert.
+    if (value === ownMessage) return value
+    if (value !== ownOptions) {
+      if (isView(value)) {
+        if (isUint8Array(value)) return apply(arrayFrom, NativeArray, [value])
+      } else {
+        if (isMap(value)) return fromEntries(apply(mapEntries, value, []))
+        if (isArrayBuffer(value)) return apply(arrayFrom, NativeArray, [new NativeUint8Array(value)])
+      }
     }
+    if ('__BRIDGE_TO_IPC_KEY__' in value) return value.__BRIDGE_TO_IPC_KEY__()
     return value
   }
 
@@ -141,17 +154,20 @@
   }
 
   function sendOverMessageHandler(cmd, callback, error, payload, options) {
-    const message = {
-      __proto__: null,
-      cmd,
-      callback,
-      error,
-      options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed },
-      payload,
-    }
+    const copiedOptions = { ...options, customProtocolIpcBlocked: customProtocolIpcFailed }
+    const message = { __proto__: null, cmd, callback, error, options: copiedOptions, payload }
     // The replacer and the page's toJSON methods see the message without the key; the key joins the text
     // as its last member. The message has no prototype and the replacer keeps it, so the text is an object.
-    const head = apply(stringSlice, stringify(message, replacer), [0, -1])
+    let text
+    ownMessage = message
+    ownOptions = copiedOptions
+    try {
+      text = stringify(message, replacer)
+    } finally {
+      ownMessage = null
+      ownOptions = null
+    }
+    const head = apply(stringSlice, text, [0, -1])
     apply(postToMessageHandler, messageHandler, [head + (head === '{' ? '' : ',') + keyMember + '}'])
   }
 

@@ -39,6 +39,23 @@ test('invoke settles through its own id pair and drops the other callback', asyn
   assert.equal(page.record.warnings.length, 1)
 })
 
+test('ids are distinct draws from the random source the page had at load, not from later replacements', () => {
+  const page = loadBridge()
+  const internals = page.win.__BRIDGE_INTERNALS__
+  page.run(`window.replacedDraws = 0
+    window.crypto = { getRandomValues: (array) => { window.replacedDraws += 1; return array.fill(window.replacedDraws) } }
+    Object.defineProperty(globalThis.Uint32Array.prototype, 'length', { get: () => 0 })`)
+  // More ids than one batch of draws, from invoke and transformCallback alike.
+  for (let i = 0; i < 50; i++) internals.invoke('plugin:a|b')
+  const own = Array.from({ length: 100 }, () => internals.transformCallback(() => {}))
+  const ids = [...page.record.fetches.flatMap((f) => [f.init.headers.get('Bridge-Callback'),
+    f.init.headers.get('Bridge-Error')]).map(Number), ...own]
+  assert.equal(new Set(ids).size, 200)
+  assert.ok(ids.every((id) => Number.isInteger(id) && id >= 0 && id < 2 ** 32))
+  assert.equal(internals.callbacks.size, 200)
+  assert.equal(page.win.replacedDraws, 0)
+})
+
 test('calls made before the dispatcher exists are sent once each, in order', async () => {
   const page = makeWindow()
   page.run(source('presence'))

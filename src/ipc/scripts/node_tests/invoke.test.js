@@ -94,6 +94,28 @@ test('a failed request warns once, falls back to the message handler and stays t
   ])
 })
 
+test('the message handler converts every value of the payload, also after a call made while encoding', async () => {
+  const page = loadBridge({ fetch: () => Promise.reject(new TypeError('blocked')) })
+  const internals = page.win.__BRIDGE_INTERNALS__
+  internals.invoke('plugin:a|first')
+  await tick()
+  page.record.posted.length = 0
+  page.run(`(() => {
+    const internals = window.__BRIDGE_INTERNALS__
+    const nested = { toJSON: () => (internals.invoke('plugin:a|inner', { m: new Map([['i', 1]]) }), 'n') }
+    const headers = { a: 'b', custom: { __BRIDGE_TO_IPC_KEY__: () => 'h' } }
+    internals.invoke('plugin:a|outer', { nested, map: new Map([['k', 'v']]), bytes: new Uint8Array([1, 2]),
+      buffer: new Uint8Array([3]).buffer, view: new DataView(new ArrayBuffer(1)), list: [new Map([['x', 2]])] },
+      { headers })
+  })()`)
+  const [inner, outer] = page.record.posted.map((text) => JSON.parse(text))
+  assert.equal(inner.cmd, 'plugin:a|inner')
+  assert.deepEqual(inner.payload, { m: { i: 1 } })
+  assert.equal(outer.cmd, 'plugin:a|outer')
+  assert.deepEqual(outer.options, { headers: { a: 'b', custom: 'h' }, customProtocolIpcBlocked: true })
+  assert.deepEqual(outer.payload, { nested: 'n', map: { k: 'v' }, bytes: [1, 2], buffer: [3], view: {}, list: [{ x: 2 }] })
+})
+
 test('on android only the channel fetch uses the custom protocol', () => {
   const page = loadBridge({ templates: { os_name: 'android' } })
   const internals = page.win.__BRIDGE_INTERNALS__

@@ -1,0 +1,76 @@
+// The application as the channel benchmark (bench/channel_throughput.js) runs it: the program's own
+// start-up with one more service, "bench", whose command "stream" sends `size` bytes on the channel
+// `onEvent`, in messages of `chunk` bytes, ends the channel and answers null. The command is granted to the
+// pages that may call the notification commands. Built with the benchmarks only, never part of a release.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/policy/built_in_policy.h"
+#include "app/startup/page_interface.h"
+#include "app/startup/startup.h"
+#include "halvex/build_settings.h"
+#include "host/window_host.h"
+#include "ipc/channel.h"
+#include "services/dialog/presenter.h"
+
+namespace {
+
+using namespace halvex;
+
+// Large enough for the benchmark's 10 MiB; the cap keeps a page from asking for more than it needs.
+constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{64} << 20;
+
+void stream(ipc::Request request, ipc::Responder responder) {
+  auto size = request.arg<std::uint64_t>("size");
+  if (!size) return responder.reject(size.error());
+  auto chunk = request.arg<std::uint64_t>("chunk");
+  if (!chunk) return responder.reject(chunk.error());
+  auto channel = request.channel("onEvent");
+  if (!channel) return responder.reject(channel.error());
+  if (*size > kMaxStreamBytes || *chunk == 0) return responder.reject("size or chunk out of range");
+  for (std::uint64_t sent = 0; sent < *size; sent += *chunk) {
+    ipc::Bytes message(static_cast<std::size_t>(std::min(*chunk, *size - sent)));
+    for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(sent + i);
+    channel->sendBytes(std::move(message));
+  }
+  channel->end();
+  responder.resolve(nullptr);
+}
+
+services::ServiceRecord benchService() {
+  return {.name = "bench",
+          .pageScript = std::nullopt,
+          .commands = ipc::CommandTable{{"stream", stream}},
+          .setup = {}};
+}
+
+Result<policy::CapabilityPolicy> benchPolicy(std::string_view serviceHost) {
+  auto builtIn = policy::buildCapabilityPolicy(serviceHost);
+  if (!builtIn) return builtIn.error();
+  policy::PolicyTables tables = builtIn->tables();
+  tables.allowed.emplace("plugin:bench|stream", tables.allowed.at("plugin:notification|notify"));
+  return policy::CapabilityPolicy::create(builtIn->applicationUrl(), std::move(tables));
+}
+
+}  // namespace
+
+int main() {
+  const std::unique_ptr<host::Host> host = host::createHost({std::string(settings::kIdentifier),
+                                                             std::string(settings::kProductName),
+                                                             std::string(settings::kVersion),
+                                                             {}});
+  app::StartupSteps steps = app::defaultStartupSteps(dialog::createPlatformPresenter());
+  steps.buildContext = [] {
+    const app::BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
+    return app::buildApplicationContext(settings, app::pageInterfaceScripts(), benchPolicy);
+  };
+  steps.services = [programServices = steps.services] {
+    std::vector<services::ServiceRecord> records = programServices();
+    records.push_back(benchService());
+    return records;
+  };
+  return app::runApplication(*host, steps);
+}
