@@ -19,6 +19,7 @@
 #include "base/result.h"
 #include "host/committed_page.h"
 #include "host/crash_guard.h"
+#include "host/drag_tracker.h"
 #include "host/gtk/gobject_ptr.h"
 #include "host/pending_scripts.h"
 #include "host/window_host.h"
@@ -110,13 +111,10 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   int logical(double value, bool physical) const;
 
   // Native drag and drop (main_window_drop.cpp).
-  bool onDragMotion(GdkDragContext* context, int x, int y, guint time);
-  bool onDragDrop(GdkDragContext* context, int x, int y, guint time);
-  void onDragDataReceived(GdkDragContext* context, int x, int y, GtkSelectionData* data, guint time);
-  void onDragLeave();
   void connectDragAndDrop();
+  // Carries out what the drag tracker decided for a signal; `context` is null for the idle leave check.
+  void takeDragStep(DragTracker::Step step, GdkDragContext* context, guint time);
   void requestDragData(GdkDragContext* context, guint time);
-  void reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths) const;
 
   void runNow(const std::string& script);
 
@@ -151,12 +149,8 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   int reportedScale_ = 0;
   Theme reportedTheme_ = Theme::Light;
 
-  // Drag state: a drag is "inside" from its first motion until leave or drop.
-  bool dragInside_ = false;
-  bool dropping_ = false;
-  unsigned leaveSource_ = 0;
-  int dragX_ = 0;
-  int dragY_ = 0;
+  DragTracker drag_;
+  unsigned leaveSource_ = 0;  // the idle source of a scheduled leave check
 };
 
 }  // namespace halvex::host::gtk

@@ -1,9 +1,11 @@
 // Native drag and drop over the web view: drags are reported to the application and never reach the page.
+// The states live in host::DragTracker; this file turns the toolkit's signals into its calls and carries
+// out its steps.
 //
 // The handlers are connected with g_signal_connect (not _after) so they run before WebKit's own; the two
 // void signals are stopped by name so WebKit never starts an HTML drag.
-#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/c_boundary.h"
@@ -27,10 +29,6 @@ std::vector<std::string> droppedPaths(GtkSelectionData* data) {
   return paths;
 }
 
-std::uint32_t clampCoordinate(int value) {
-  return static_cast<std::uint32_t>(std::max(value, 0));
-}
-
 }  // namespace
 
 void GtkMainWindow::connectDragAndDrop() {
@@ -38,7 +36,10 @@ void GtkMainWindow::connectDragAndDrop() {
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int x, int y, guint time,
                                   gpointer self) -> gboolean {
                      return base::guarded("drag-motion", gboolean{FALSE}, [&] {
-                       return gboolean{static_cast<GtkMainWindow*>(self)->onDragMotion(context, x, y, time)};
+                       auto* window = static_cast<GtkMainWindow*>(self);
+                       window->takeDragStep(window->drag_.motion(x, y), context, time);
+                       gdk_drag_status(context, GDK_ACTION_COPY, time);
+                       return gboolean{TRUE};
                      });
                    }),
                    this);
@@ -46,7 +47,9 @@ void GtkMainWindow::connectDragAndDrop() {
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int x, int y, guint time,
                                   gpointer self) -> gboolean {
                      return base::guarded("drag-drop", gboolean{FALSE}, [&] {
-                       return gboolean{static_cast<GtkMainWindow*>(self)->onDragDrop(context, x, y, time)};
+                       auto* window = static_cast<GtkMainWindow*>(self);
+                       window->takeDragStep(window->drag_.drop(x, y), context, time);
+                       return gboolean{TRUE};
                      });
                    }),
                    this);
@@ -55,42 +58,42 @@ void GtkMainWindow::connectDragAndDrop() {
                                   GtkSelectionData* data, guint, guint time, gpointer self) {
                      g_signal_stop_emission_by_name(widget, "drag-data-received");
                      base::guarded("drag-data-received", [&] {
-                       static_cast<GtkMainWindow*>(self)->onDragDataReceived(context, x, y, data, time);
+                       auto* window = static_cast<GtkMainWindow*>(self);
+                       window->takeDragStep(window->drag_.dataReceived(x, y, droppedPaths(data)), context,
+                                            time);
                      });
                    }),
                    this);
   g_signal_connect(view_, "drag-leave",
                    G_CALLBACK(+[](GtkWidget* widget, GdkDragContext*, guint, gpointer self) {
                      g_signal_stop_emission_by_name(widget, "drag-leave");
-                     base::guarded("drag-leave", [&] { static_cast<GtkMainWindow*>(self)->onDragLeave(); });
+                     base::guarded("drag-leave", [&] {
+                       auto* window = static_cast<GtkMainWindow*>(self);
+                       window->takeDragStep(window->drag_.leave(), nullptr, 0);
+                     });
                    }),
                    this);
 }
 
-bool GtkMainWindow::onDragMotion(GdkDragContext* context, int x, int y, guint time) {
-  dragX_ = x;
-  dragY_ = y;
-  if (leaveSource_) {
-    // A leave immediately followed by motion was the pointer crossing a child edge, not a real leave.
+void GtkMainWindow::takeDragStep(DragTracker::Step step, GdkDragContext* context, guint time) {
+  if (step.cancelLeaveCheck && leaveSource_) {
     g_source_remove(leaveSource_);
     leaveSource_ = 0;
   }
-  if (!dragInside_) {
-    dragInside_ = true;
-    requestDragData(context, time);  // the enter is reported once the paths are known
-  } else {
-    reportDrag(DragDropEvent::Kind::Over, {});
+  if (step.scheduleLeaveCheck && !leaveSource_) {
+    leaveSource_ = g_idle_add(
+        [](gpointer self) -> gboolean {
+          auto* window = static_cast<GtkMainWindow*>(self);
+          window->leaveSource_ = 0;
+          base::guarded("the drag's leave check",
+                        [&] { window->takeDragStep(window->drag_.leaveCheck(), nullptr, 0); });
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
-  return true;
-}
-
-bool GtkMainWindow::onDragDrop(GdkDragContext* context, int x, int y, guint time) {
-  dragX_ = x;
-  dragY_ = y;
-  dropping_ = true;
-  requestDragData(context, time);
-  return true;
+  if (step.report && params_.hooks.dragDrop) params_.hooks.dragDrop(*step.report);
+  if (step.finishDrop && context) gtk_drag_finish(context, TRUE, FALSE, time);
+  if (step.requestData && context) requestDragData(context, time);
 }
 
 void GtkMainWindow::requestDragData(GdkDragContext* context, guint time) {
@@ -102,45 +105,7 @@ void GtkMainWindow::requestDragData(GdkDragContext* context, guint time) {
     gtk_drag_get_data(GTK_WIDGET(view_), context, uriList, time);
     return;
   }
-  // Nothing file-like is dragged: report it without paths.
-  onDragDataReceived(context, dragX_, dragY_, nullptr, time);
-}
-
-void GtkMainWindow::onDragDataReceived(GdkDragContext* context, int x, int y, GtkSelectionData* data,
-                                       guint time) {
-  dragX_ = x;
-  dragY_ = y;
-  if (dropping_) {
-    reportDrag(DragDropEvent::Kind::Drop, droppedPaths(data));
-    gtk_drag_finish(context, TRUE, FALSE, time);
-    dropping_ = false;
-    dragInside_ = false;
-  } else {
-    reportDrag(DragDropEvent::Kind::Enter, droppedPaths(data));
-  }
-}
-
-void GtkMainWindow::onDragLeave() {
-  // GTK sends a leave right before every drop; the drop handler runs in the same dispatch, so the leave is
-  // decided once the loop is idle again.
-  if (leaveSource_) return;
-  leaveSource_ = g_idle_add(
-      [](gpointer self) -> gboolean {
-        auto* window = static_cast<GtkMainWindow*>(self);
-        window->leaveSource_ = 0;
-        if (!window->dropping_ && window->dragInside_) {
-          window->dragInside_ = false;
-          base::guarded("the drag's leave", [&] { window->reportDrag(DragDropEvent::Kind::Leave, {}); });
-        }
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-void GtkMainWindow::reportDrag(DragDropEvent::Kind kind, std::vector<std::string> paths) const {
-  if (!params_.hooks.dragDrop) return;
-  DragDropEvent event{kind, std::move(paths), clampCoordinate(dragX_), clampCoordinate(dragY_)};
-  params_.hooks.dragDrop(event);
+  takeDragStep(drag_.noData(), context, time);
 }
 
 }  // namespace halvex::host::gtk
