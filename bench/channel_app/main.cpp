@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "app/policy/built_in_policy.h"
-#include "app/startup/page_interface.h"
 #include "app/startup/startup.h"
-#include "halvex/build_settings.h"
 #include "host/window_host.h"
 #include "ipc/channel.h"
 #include "services/dialog/presenter.h"
@@ -58,15 +56,8 @@ Result<policy::CapabilityPolicy> benchPolicy(std::string_view serviceHost) {
 }  // namespace
 
 int main() {
-  const std::unique_ptr<host::Host> host = host::createHost({std::string(settings::kIdentifier),
-                                                             std::string(settings::kProductName),
-                                                             std::string(settings::kVersion),
-                                                             {}});
-  app::StartupSteps steps = app::defaultStartupSteps(dialog::createPlatformPresenter());
-  steps.buildContext = [] {
-    const app::BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
-    return app::buildApplicationContext(settings, app::pageInterfaceScripts(), benchPolicy);
-  };
+  const std::unique_ptr<host::Host> host = host::createHost(app::programIdentity());
+  app::StartupSteps steps = app::defaultStartupSteps(dialog::createPlatformPresenter(), benchPolicy);
   steps.services = [programServices = steps.services] {
     std::vector<services::ServiceRecord> records = programServices();
     records.push_back(benchService());

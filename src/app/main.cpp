@@ -1,12 +1,10 @@
 // The Halvex entry point. It takes no arguments and reads no setting of its own: everything is built in.
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/config/default_icon.h"
 #include "app/startup/startup.h"
-#include "halvex/build_settings.h"
 #include "host/window_host.h"
 #include "services/dialog/presenter.h"
 #include "services/updater/restart.h"
@@ -23,10 +21,8 @@ std::vector<halvex::host::IconImage> applicationIcons() {
 }  // namespace
 
 int main() {
-  namespace settings = halvex::settings;
   const std::unique_ptr<halvex::host::Host> host =
-      halvex::host::createHost({std::string(settings::kIdentifier), std::string(settings::kProductName),
-                                std::string(settings::kVersion), applicationIcons()});
+      halvex::host::createHost(halvex::app::programIdentity(applicationIcons()));
   // After an update the loop ends with a restart request: the new version then replaces this process.
   return halvex::updater::relaunchIfRequested(halvex::app::runApplication(
       *host, halvex::app::defaultStartupSteps(halvex::dialog::createPlatformPresenter())));

@@ -18,16 +18,22 @@
 
 namespace halvex::app {
 
-StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs) {
+StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs,
+                                 PolicyBuilder buildPolicy) {
   StartupSteps steps;
   steps.makeInvokeKey = ipc::makeInvokeKey;
-  steps.buildContext = [] {
+  steps.buildContext = [buildPolicy] {
     const BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
-    return buildApplicationContext(settings, pageInterfaceScripts());
+    return buildApplicationContext(settings, pageInterfaceScripts(), buildPolicy);
   };
   steps.services = [dialogs] { return applicationServices(std::string(settings::kTrustedCert), dialogs); };
   steps.setupHook = applicationSetup;
   return steps;
+}
+
+host::AppIdentity programIdentity(std::vector<host::IconImage> icons) {
+  return {std::string(settings::kIdentifier), std::string(settings::kProductName),
+          std::string(settings::kVersion), std::move(icons)};
 }
 
 Result<void> applicationSetup(const AppHandle& app) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/config/application_context.h"
 #include "app/startup/builder.h"
@@ -30,8 +31,13 @@ struct StartupSteps {
 };
 
 // The program's own steps: the ipc invoke key, the context for the build's settings, the six services, and
-// the application's setup hook. `dialogs` is the platform's dialog binding (see applicationServices).
-StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs = nullptr);
+// the application's setup hook. `dialogs` is the platform's dialog binding (see applicationServices);
+// `buildPolicy` makes the capability policy (test and benchmark builds pass their own).
+StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs = nullptr,
+                                 PolicyBuilder buildPolicy = policy::buildCapabilityPolicy);
+
+// The identity the host gives the application: the build's identifier, product name and version.
+host::AppIdentity programIdentity(std::vector<host::IconImage> icons = {});
 
 // The application's setup hook: starts the update task (app/update/update_task.h) on a thread of its own
 // and returns success at once; the task's first check comes 15 seconds later.
