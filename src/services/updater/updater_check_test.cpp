@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include "halvex/build_settings.h"
@@ -16,6 +18,13 @@ using namespace std::chrono_literals;
 
 // Nothing listens on port 1 of the loopback interface: connecting fails at once.
 constexpr const char* kUnreachable = "https://127.0.0.1:1/latest.json";
+
+// libcurl's connect error says how long the attempt took ("... port 1 after 0 ms: ..."), which differs
+// between two attempts on a busy machine.
+std::string withoutElapsedTime(const std::string& message) {
+  static const std::regex elapsed("after [0-9]+ ms");
+  return std::regex_replace(message, elapsed, "after N ms");
+}
 
 class UpdaterCheck : public ::testing::Test {
  protected:
@@ -131,7 +140,7 @@ TEST_F(UpdaterCheck, the_last_error_survives_later_non_success_statuses) {
 
   auto thenMissing = check(stateFor({kUnreachable, server_.url("/missing")}));
   ASSERT_FALSE(thenMissing.ok());
-  EXPECT_EQ(thenMissing.error().message, unreachable.error().message);
+  EXPECT_EQ(withoutElapsedTime(thenMissing.error().message), withoutElapsedTime(unreachable.error().message));
 
   auto badThenMissing = check(stateFor({server_.url("/bad-entry"), server_.url("/missing")}));
   ASSERT_FALSE(badThenMissing.ok());
