@@ -80,13 +80,7 @@ Result<void> GtkMainWindow::connectBridgeScheme() {
   webkit_web_context_register_uri_scheme(
       context_.get(), "ipc",
       [](WebKitURISchemeRequest* request, gpointer self) {
-        // An exception here comes before anything could answer the request; unanswered, it would keep the
-        // page's call waiting for ever.
-        if (!base::guarded("the ipc scheme handler", false, [&] {
-              static_cast<GtkMainWindow*>(self)->onSchemeRequest(request);
-              return true;
-            }))
-          finishWithError(request);
+        static_cast<GtkMainWindow*>(self)->onSchemeRequest(request);
       },
       this, nullptr);
   // An https page may fetch only from secure schemes; a "local" scheme would be blocked outright.
@@ -134,24 +128,25 @@ ipc::SchemeRequest readSchemeRequest(WebKitURISchemeRequest* request) {
 void GtkMainWindow::onSchemeRequest(WebKitURISchemeRequest* request) {
   // The request is finished later, possibly after this window is gone: the completion keeps it alive. It is
   // finished exactly once, by the bridge's answer or, when reading or handing it on fails, as an error.
-  auto held = std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                                                      [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  ipc::SchemeCompletion complete = [held, answered](ipc::SchemeResponse response) {
-    if (answered->exchange(true)) return;
-    if (onMainThread()) {
-      finish(held.get(), std::move(response));
-    } else {
-      postToMainThread(
-          [held, response = std::move(response)]() mutable { finish(held.get(), std::move(response)); });
-    }
-  };
+  // Unanswered, a request would keep the page's call waiting for ever.
+  std::shared_ptr<std::atomic<bool>> answered;
   const bool handed = base::guarded("the ipc scheme handler", false, [&] {
-    ipc::SchemeRequest call = readSchemeRequest(request);
-    params_.bridge->onSchemeRequest(port_, call, complete);
+    auto held = std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                                        [](WebKitURISchemeRequest* r) { g_object_unref(r); });
+    answered = std::make_shared<std::atomic<bool>>(false);
+    ipc::SchemeCompletion complete = [held, answered](ipc::SchemeResponse response) {
+      if (answered->exchange(true)) return;
+      if (onMainThread()) {
+        finish(held.get(), std::move(response));
+      } else {
+        postToMainThread(
+            [held, response = std::move(response)]() mutable { finish(held.get(), std::move(response)); });
+      }
+    };
+    params_.bridge->onSchemeRequest(port_, readSchemeRequest(request), std::move(complete));
     return true;
   });
-  if (!handed && !answered->exchange(true)) finishWithError(request);
+  if (!handed && !(answered && answered->exchange(true))) finishWithError(request);
 }
 
 void GtkMainWindow::onScriptMessage(WebKitJavascriptResult* message) {
