@@ -71,6 +71,21 @@ test('calls made before the dispatcher exists are sent once each, in order', asy
   assert.deepEqual(sent, ['plugin:a|first', 'plugin:a|second', 'plugin:a|third'])
 })
 
+test('queued calls go out on their own once the dispatcher appears, without a later call', async () => {
+  const page = makeWindow()
+  page.run(source('presence'))
+  page.run(`(function () { ${fill(source('core'), { os_name: 'linux', protocol_scheme: 'http' })} })()`)
+  const internals = page.win.__BRIDGE_INTERNALS__
+  internals.invoke('plugin:a|first')
+  internals.invoke('plugin:a|second')
+  const sent = []
+  Object.defineProperty(internals, 'ipc', { value: (message) => sent.push(message.cmd) })
+  assert.deepEqual(sent, [], 'nothing is sent before the queue is polled')
+  // Only the queue's poll can send them now: no call follows. Bounded, so that a lost poll fails here.
+  for (let waited = 0; sent.length < 2 && waited < 5000; waited += 10) await sleep(10)
+  assert.deepEqual(sent, ['plugin:a|first', 'plugin:a|second'])
+})
+
 test('convertFileSrc percent-encodes the path behind the protocol host', () => {
   const page = loadBridge()
   const { convertFileSrc } = page.win.__BRIDGE_INTERNALS__
