@@ -46,7 +46,7 @@ TEST(ApplicationServices, TheNotificationScriptHasItsWindowsPlaceholderReplaced)
   const auto services = applicationServices("");
   const std::string& script = *services.front().pageScript;
   EXPECT_EQ(script.find("__TEMPLATE_windows__"), std::string::npos);
-  EXPECT_NE(script.find("false"), std::string::npos);
+  EXPECT_NE(script.find("const windows = false\n"), std::string::npos);
 }
 
 TEST(ApplicationServices, PushAndLockExistByNameOnlyAndHandleNoCommand) {

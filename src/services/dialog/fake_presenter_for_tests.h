@@ -1,14 +1,20 @@
 // A presenter and main-thread queue for tests: dialogs are recorded, and the test answers them.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "services/dialog/dialogs.h"
 
 namespace halvex::dialog::testing {
+
+// How long a test waits for work or an answer that must come: far beyond any real delay, so that a missing
+// one fails the test with a message instead of hanging it. GoogleTest reports the exception as the failure.
+inline constexpr std::chrono::seconds kAnswerDeadline{30};
 
 class FakeLoop {
  public:
@@ -22,13 +28,14 @@ class FakeLoop {
     queue_.push_back(std::move(work));
     posted_.notify_all();
   }
-  // Runs queued work until `count` items have run; waits for work to arrive.
+  // Runs queued work until `count` items have run; waits up to kAnswerDeadline for each to arrive.
   void runPosted(std::size_t count = 1) {
     for (std::size_t i = 0; i < count; ++i) {
       std::function<void()> work;
       {
         std::unique_lock lock(mutex_);
-        posted_.wait(lock, [&] { return !queue_.empty(); });
+        if (!posted_.wait_for(lock, kAnswerDeadline, [&] { return !queue_.empty(); }))
+          throw std::runtime_error("no main-thread work was posted within the deadline");
         work = std::move(queue_.front());
         queue_.pop_front();
       }
@@ -79,7 +86,8 @@ class Delivered {
   }
   T wait() {
     std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [&] { return value_.has_value(); });
+    if (!arrived_.wait_for(lock, kAnswerDeadline, [&] { return value_.has_value(); }))
+      throw std::runtime_error("no answer was delivered within the deadline");
     return *value_;
   }
   std::thread::id thread() {

@@ -260,9 +260,9 @@ TEST_F(UpdaterDownload, an_endless_or_stalled_body_ends_with_an_error) {
   }
   Update stalled = updateFor("/stalled");
   stalled.state.limits.downloadTimeout = 300ms;
-  auto started = std::chrono::steady_clock::now();
+  // The server stalls for seconds and then ends the response itself, which fails otherwise: only the
+  // timeout gives "timed out".
   auto bytes = download(stalled, progress);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   ASSERT_FALSE(bytes.ok());
   EXPECT_NE(bytes.error().message.find("timed out"), std::string::npos) << bytes.error().message;
 }

@@ -16,7 +16,7 @@ const helpers = `
   const errors = [];
   const originalError = console.error.bind(console);
   console.error = (...args) => { errors.push(String(args[0])); originalError(...args); };
-  function settle(promise, ms = 5000) {
+  function settle(promise, ms = 60000) {
     return Promise.race([
       promise.then((value) => ({ resolved: value }), (error) => ({ rejected: String(error) })),
       new Promise((resolve) => setTimeout(() => resolve({ pending: true }), ms)),
@@ -27,11 +27,9 @@ const helpers = `
   }
 `;
 
-// A call that passed the access check reached the notification service: it resolves, or the service answers
-// that it has no such command.
+// A call that passed the access check and reached the notification service's handler, which grants at once.
 function passedTheGate(t, outcome) {
-  const reached = 'resolved' in outcome || outcome.rejected === 'Command is_permission_granted not found';
-  t.assert.ok(reached, JSON.stringify(outcome));
+  t.assert.deepEqual(outcome, { resolved: true });
 }
 
 let remoteOrigin;

@@ -12,8 +12,12 @@ module.exports = {
       `const source = document.getElementById('source');
        const target = document.getElementById('target');
        target.addEventListener('input', () => report({ event: 'target', value: target.value }));
+       let order = 0;
+       // What the field holds when the page sees the key tells whether the menu had already acted on it.
        document.addEventListener('keydown', (e) => {
-         if (e.ctrlKey && ['a', 'c', 'v', 'z'].includes(e.key)) report({ event: 'keydown', key: e.key });
+         if (e.ctrlKey && ['a', 'c', 'v', 'z'].includes(e.key)) {
+           report({ event: 'keydown', key: e.key, order: order++, target: target.value });
+         }
        });
        window.addEventListener('load', () => { source.focus(); report({ event: 'load' }); });`,
     ),
@@ -42,10 +46,11 @@ module.exports = {
     });
 
     await t.step('the page sees the editing keys before the menu acts on them', async () => {
-      // Reports travel as separate requests and may arrive out of order: wait for the last one, then sort.
-      await t.workspace.waitForReport((r) => r.event === 'keydown' && r.key === 'z', { timeoutMs: 5000 });
-      const keys = t.workspace.reportsMatching((r) => r.event === 'keydown').map((r) => r.key);
-      t.assert.deepEqual(keys.sort(), ['a', 'c', 'v', 'z']);
+      // Reports travel as separate requests and may arrive out of order: the page numbers them.
+      await t.workspace.waitForReport((r) => r.event === 'keydown' && r.key === 'z', { timeoutMs: 30000 });
+      const keys = t.workspace.reportsMatching((r) => r.event === 'keydown').sort((a, b) => a.order - b.order);
+      t.assert.deepEqual(keys.map((r) => [r.order, r.key, r.target]),
+        [[0, 'a', ''], [1, 'c', ''], [2, 'v', ''], [3, 'z', 'copied text']]);
     });
   },
 };

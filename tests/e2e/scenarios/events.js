@@ -30,7 +30,24 @@ const helpers = `
   }
   const mainWindow = { kind: 'Window', label: 'main' };
   const mainWebview = { kind: 'Webview', label: 'main' };
-  const forward = (load) => (e) => report({ event: 'native', load, name: e.event, id: e.id, payload: e.payload, innerHeight: window.innerHeight });
+  // Reports still on their way: a sentinel is reported only once they all arrived.
+  const pending = [];
+  const send = (data) => pending.push(report(data));
+  const forward = (load) => (e) => send({ event: 'native', load, name: e.event, id: e.id, payload: e.payload, innerHeight: window.innerHeight });
+  // The scenario's sentinel: on each /signal/sentinel-LOAD-N the page emits an event that comes back through
+  // the same delivery as the native ones, after everything the window system had sent before it.
+  async function watchSentinels(load) {
+    await listen('test-sentinel', { kind: 'Any' }, async (e) => {
+      await Promise.all(pending);
+      await report({ event: 'sentinel', load, n: e.payload });
+    });
+    (async () => {
+      for (let n = 1; ; n += 1) {
+        await fetch('/signal/sentinel-' + load + '-' + n);
+        await internals.invoke('plugin:event|emit', { event: 'test-sentinel', payload: n });
+      }
+    })();
+  }
 `;
 
 // The first load: every listener of the test, DOM drag listeners that must never fire, then a reload on signal.
@@ -45,6 +62,7 @@ const firstLoad = `
     for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave']) {
       ids[name] = await listen('bridge://' + name, mainWebview, forward(1));
     }
+    await watchSentinels(1);
     await report({ event: 'listening', load: 1, ids });
     await fetch('/signal/reload');
     location.reload();
@@ -59,12 +77,13 @@ const secondLoad = `
   Object.defineProperty(window, '__internal_unstable_listeners_object_id__', {
     value: new Proxy(registry, {
       get(target, name) {
-        if (typeof name === 'string' && name.startsWith('bridge://')) report({ event: 'delivery', load: 2, name });
+        if (typeof name === 'string' && name.startsWith('bridge://')) send({ event: 'delivery', load: 2, name });
         return target[name];
       },
     }),
   });
   (async () => {
+    await watchSentinels(2);
     await report({ event: 'reloaded', load: 2 });
     await fetch('/signal/listen-again');
     const resize = await listen('bridge://resize', mainWindow, forward(2));
@@ -107,6 +126,10 @@ module.exports = {
       await signal('destroy').promise;
       res.writeHead(204).end();
     },
+    ...Object.fromEntries([1, 2].flatMap((load) => [1, 2, 3].map((n) => [`/signal/sentinel-${load}-${n}`, async (req, res) => {
+      await signal(`sentinel-${load}-${n}`).promise;
+      res.writeHead(204).end();
+    }]))),
   },
 
   async run(t) {
@@ -119,11 +142,20 @@ module.exports = {
     const listening = await t.workspace.waitForReport((r) => r.event === 'listening' && r.load === 1);
     const native = (load, name) =>
       t.workspace.reportsMatching((r) => r.event === 'native' && r.load === load && (!name || r.name === name));
+    // Waits until everything the page heard before it has been reported.
+    const sent = { 1: 0, 2: 0 };
+    const sentinel = async (load) => {
+      sent[load] += 1;
+      const n = sent[load];
+      signal(`sentinel-${load}-${n}`).release();
+      await t.workspace.waitForReport((r) => r.event === 'sentinel' && r.load === load && r.n === n,
+        { what: `sentinel ${n} of load ${load}`, timeoutMs: 30000 });
+    };
 
-    await t.step('a resize of the main window reaches the resize listener once, in physical pixels', async () => {
+    await t.step('a resize of the main window reaches the resize listener once', async () => {
       await app.xdotool(['windowsize', id, '1000', '700']);
       await t.workspace.waitForReport((r) => r.event === 'native' && r.name === 'bridge://resize');
-      await t.sleep(1000);
+      await sentinel(1);
       t.assert.deepEqual(native(1).map((r) => [r.name, r.id, r.payload]), [
         ['bridge://resize', listening.ids.resize, { width: 1000, height: 700 }],
       ]);
@@ -133,7 +165,7 @@ module.exports = {
       const before = native(1).length;
       await t.dragFiles([dropped], { windowId: id, toX: 300, toY: 200 });
       await t.workspace.waitForReport((r) => r.event === 'native' && r.name === 'bridge://drag-drop');
-      await t.sleep(1000);
+      await sentinel(1);
       const drags = native(1).slice(before);
       const names = drags.map((r) => r.name);
       t.assert.equal(names.filter((n) => n === 'bridge://drag-enter').length, 1, names.join(' '));
@@ -157,7 +189,7 @@ module.exports = {
       signal('reload').release();
       await t.workspace.waitForReport((r) => r.event === 'reloaded');
       await app.xdotool(['windowsize', id, '1100', '750']);
-      await t.sleep(1500);
+      await sentinel(2);
       t.assert.deepEqual(t.workspace.reportsMatching((r) => r.load === 2 && (r.event === 'delivery' || r.event === 'native')), []);
 
       signal('listen-again').release();
@@ -165,7 +197,7 @@ module.exports = {
       t.assert.ok(!Object.values(listening.ids).includes(again.ids.resize), 'ids are not reused');
       await app.xdotool(['windowsize', id, '1200', '800']);
       await t.workspace.waitForReport((r) => r.event === 'native' && r.load === 2);
-      await t.sleep(1000);
+      await sentinel(2);
       t.assert.deepEqual(native(2).map((r) => [r.name, r.id, r.payload]), [
         ['bridge://resize', again.ids.resize, { width: 1200, height: 800 }],
       ]);
@@ -176,7 +208,8 @@ module.exports = {
       await t.closeWindow(app, id);
       const request = await t.workspace.waitForReport((r) => r.event === 'native' && r.name === 'bridge://close-requested');
       t.assert.equal(request.payload, null);
-      await t.sleep(1000);
+      // The page still answers after the request: the close did not go ahead.
+      await sentinel(2);
       const shown = await t.run('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid), '--name', '^Halvex$']);
       t.assert.ok(shown.stdout.split('\n').includes(id), 'the main window is still shown');
       signal('destroy').release();

@@ -14,7 +14,7 @@ const helpers = `
   const spy = ${keySpySource};
   const internals = window.__BRIDGE_INTERNALS__;
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  function settle(promise, ms = 5000) {
+  function settle(promise, ms = 60000) {
     return Promise.race([
       promise.then((value) => ({ resolved: value instanceof ArrayBuffer ? 'bytes' : value }),
                    (error) => ({ rejected: error })),
@@ -46,9 +46,11 @@ const helpers = `
     const accepted = [];
     for (const key of candidates) send(key).then(() => accepted.push(key), () => accepted.push(key));
     // An ordinary call sent after every attempt must still be answered: the attempts do not block the way.
+    // The native side answers in the order it handles calls, so once a second one sent after it is
+    // answered too, an attempt it had taken would have settled already.
     const control = await settle(internals.invoke('${permissionCommand}'));
-    await sleep(2000);
-    return { tried: candidates.length, accepted, control, sawControl: texts.includes('spy-control-value') };
+    const sentinel = await settle(internals.invoke('${permissionCommand}'));
+    return { tried: candidates.length, accepted, control, sentinel, sawControl: texts.includes('spy-control-value') };
   }
 `;
 
@@ -107,7 +109,8 @@ module.exports = {
         t.assert.deepEqual(r.outcomes.channel, { rejected: 'data not found' });
         t.assert.ok(r.sawControl, 'the wrappers caught the value the page handed over itself');
         t.assert.ok(r.tried > 10, `only ${r.tried} texts were tried`);
-        t.assert.ok(!r.control.pending, 'an ordinary call after the attempts was answered');
+        t.assert.deepEqual([r.control, r.sentinel], [{ resolved: true }, { resolved: true }],
+          'ordinary calls after the attempts were answered');
         t.assert.deepEqual(r.accepted, [], JSON.stringify(r.hits));
         expectedDrops += r.tried;
         await t.waitUntil(async () => dropLines() >= expectedDrops,

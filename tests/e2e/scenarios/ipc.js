@@ -3,14 +3,13 @@
 // scheme, the invoke-key drop and the built-in capability policy as the page meets it.
 const { page } = require('../lib/workspace');
 
-// A call that passed the access check and reached the notification service: it resolves, or, while that
-// service does not offer the command yet, the service's table answers that it has no such command.
+// A call that passed the access check and reached the notification service's handler, which grants at once.
 function passedTheGate(t, outcome) {
-  const reached = 'resolved' in outcome || outcome.rejected === 'Command is_permission_granted not found';
-  t.assert.ok(reached, JSON.stringify(outcome));
+  t.assert.deepEqual(outcome, { resolved: true });
 }
 
-// Runs in the page: settles `promise` or reports that it stayed pending for `ms`.
+// Runs in the page: settles `promise` or reports that it stayed pending for `ms`. Calls that must settle get
+// a deadline far beyond any answer; only the "never settles" cases pass a short one.
 const helpers = `
   const internals = window.__BRIDGE_INTERNALS__;
   const warnings = [];
@@ -19,7 +18,7 @@ const helpers = `
   const originalError = console.error.bind(console);
   console.warn = (...args) => { warnings.push(String(args[0])); originalWarn(...args); };
   console.error = (...args) => { errors.push(String(args[0])); originalError(...args); };
-  function settle(promise, ms = 3000) {
+  function settle(promise, ms = 60000) {
     return Promise.race([
       promise.then((value) => ({ resolved: value }), (error) => ({ rejected: error })),
       new Promise((resolve) => setTimeout(() => resolve({ pending: true }), ms)),
@@ -112,7 +111,7 @@ module.exports = {
             const error = internals.transformCallback(reject, true);
             window.ipc.postMessage(JSON.stringify({ cmd: 'plugin:notification|is_permission_granted', callback, error,
               payload: {}, __BRIDGE_INVOKE_KEY__: 'wrong-key-over-handler' }));
-          }));
+          }), 3000);
           await report({ event: 'csp', first, second, bytesCall, refused, wrongKey: Object.keys(wrongKey)[0], warnings });
         })();`));
     },

@@ -51,7 +51,12 @@ module.exports = {
       const since = Date.now();
       await app.click(id, 500, 400, 8);
       await t.workspace.waitForReport((r) => r.event === 'mouse' && r.type === 'mouseup' && r.search === '?cancel', { since });
-      await t.sleep(2000);
+      // A plain click after it, as the sentinel: going back would have happened before the window handled
+      // this click, so the page that sees it is the one that cancelled.
+      await app.click(id, 500, 400, 1);
+      await t.workspace.waitForReport((r) => r.event === 'mouse' && r.type === 'mouseup' && r.button === 0, { since });
+      const sentinel = t.workspace.reportsMatching((r) => r.event === 'mouse' && r.button === 0);
+      t.assert.deepEqual(sentinel.map((r) => r.search), ['?cancel', '?cancel']);
       t.assert.deepEqual(t.workspace.reportsMatching((r) => r.page === '/app' && r.visit === 3), []);
     });
   },

@@ -28,14 +28,14 @@ module.exports = {
        <a id="attachment" href="/attachment">attachment</a>
        <a id="other" href="">another site</a>`,
       `(async () => {
-         const loadedAt = Date.now();
-         await report({ event: 'open', isNull: window.open('/popup') === null });
+         const documentId = crypto.randomUUID();
+         await report({ event: 'open', documentId, isNull: window.open('/popup') === null });
          document.getElementById('blank').click();
          document.getElementById('download').click();
          await new Promise((r) => setTimeout(r, 1000));
          document.getElementById('attachment').click();
          await new Promise((r) => setTimeout(r, 3000));
-         await report({ event: 'alive', loadedAt });
+         await report({ event: 'alive', documentId });
          const target = await (await fetch('/go')).text();
          const link = document.getElementById('other');
          link.href = target;
@@ -76,9 +76,10 @@ module.exports = {
         t.assert.ok(t.workspace.requests.some((r) => r.path === '/attachment'), 'the attachment was requested');
         const written = filesUnder(app.home).filter((f) => /file\.bin|report\.csv|\.download/.test(f));
         t.assert.deepEqual(written, []);
-        // The same document reported before and after the clicks: nothing navigated away.
-        t.assert.equal(t.workspace.reportsMatching((r) => r.event === 'open').length, 1);
-        t.assert.ok(alive.loadedAt);
+        // The same document reported before and after the clicks: nothing navigated away or reloaded.
+        const opened = t.workspace.reportsMatching((r) => r.event === 'open');
+        t.assert.equal(opened.length, 1);
+        t.assert.equal(alive.documentId, opened[0].documentId);
       });
 
       await t.step('a link to another site navigates the main window there', async () => {

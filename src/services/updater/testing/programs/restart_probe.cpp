@@ -1,6 +1,8 @@
 // A tiny application for the restart test: it appends one line to the file named by RESTART_PROBE_LOG
 // (its executable path and its arguments, tab-separated), and on its first run restarts itself from a
 // worker thread through an event loop of its own, the way the update flow does. Never installed.
+// RESTART_PROBE_FROM_MAIN asks for the restart on the loop's own thread instead; RESTART_PROBE_REMOVE_SELF
+// removes the executable first, so that the relaunch fails.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -67,7 +69,13 @@ int main(int argc, char** argv) {
   if (std::getenv("RESTART_PROBE_RESTARTED") != nullptr) return 0;
   setenv("RESTART_PROBE_RESTARTED", "1", 1);
 
+  if (std::getenv("RESTART_PROBE_REMOVE_SELF") != nullptr) std::filesystem::remove(self);
+
   ProbeLoop loop;
-  std::thread([&loop, self] { halvex::updater::restart(loop, self); }).detach();
+  if (std::getenv("RESTART_PROBE_FROM_MAIN") != nullptr) {
+    loop.post([&loop, self] { halvex::updater::restart(loop, self); });
+  } else {
+    std::thread([&loop, self] { halvex::updater::restart(loop, self); }).detach();
+  }
   return halvex::updater::relaunchIfRequested(loop.run());
 }
