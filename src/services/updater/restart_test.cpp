@@ -69,7 +69,8 @@ ProbeRun runProbe(const fs::path& executable, const fs::path& dir, std::vector<s
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   ProbeRun run;
   pid_t child = 0;
   int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -98,10 +99,12 @@ TEST(
 
   ProbeRun run = runProbe(macos / "halvex", dir.path(), {});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.log, (macos / "halvex").string() + kProbeArguments + (macos / "halvex 2").string() + kProbeArguments);
+  EXPECT_EQ(run.log,
+            (macos / "halvex").string() + kProbeArguments + (macos / "halvex 2").string() + kProbeArguments);
 }
 
-TEST(Restart, a_bundle_without_the_macos_layout_restarts_its_own_executable_from_a_worker_or_the_main_thread) {
+TEST(Restart,
+     a_bundle_without_the_macos_layout_restarts_its_own_executable_from_a_worker_or_the_main_thread) {
   for (bool fromMain : {false, true}) {
     testing::TempDir dir;
     const fs::path bundle = dir.path() / "Hal vex";
@@ -112,7 +115,8 @@ TEST(Restart, a_bundle_without_the_macos_layout_restarts_its_own_executable_from
 
     ProbeRun run = runProbe(bundle / "halvex", dir.path(), environment);
     EXPECT_EQ(run.status, 0) << "from the main thread: " << fromMain << "; " << run.errors;
-    EXPECT_EQ(run.log, (bundle / "halvex").string() + kProbeArguments + (bundle / "halvex").string() + kProbeArguments)
+    EXPECT_EQ(run.log,
+              (bundle / "halvex").string() + kProbeArguments + (bundle / "halvex").string() + kProbeArguments)
         << "from the main thread: " << fromMain;
     EXPECT_EQ(run.errors, "");
   }
@@ -129,7 +133,8 @@ TEST(Restart, a_relaunch_that_cannot_start_the_executable_exits_with_status_1_an
 
     ProbeRun run = runProbe(bundle / "halvex", dir.path(), environment);
     EXPECT_EQ(run.status, 1) << "from the main thread: " << fromMain;
-    EXPECT_EQ(run.log, (bundle / "halvex").string() + kProbeArguments) << "from the main thread: " << fromMain;
+    EXPECT_EQ(run.log, (bundle / "halvex").string() + kProbeArguments)
+        << "from the main thread: " << fromMain;
     EXPECT_EQ(run.errors, "[halvex updater] restart failed: cannot start " + (bundle / "halvex").string() +
                               ": No such file or directory\n")
         << "from the main thread: " << fromMain;
