@@ -71,7 +71,9 @@ module.exports = {
       });
       res.end(page('Remote', 'remote', `${helpers}
         (async () => {
-          await report({ event: 'remote', outcome: await settle(internals.invoke('${NOTIFY}')) });
+          // The notification script asked the same at load, before this call: its refusal has arrived.
+          const outcome = await settle(internals.invoke('${NOTIFY}'));
+          await report({ event: 'remote', outcome, permission: Notification.permission });
           // Leave for the workspace through a redirect; the workspace holds its answer, so this page stays
           // shown, and keeps calling, while the load is in progress. The engine stops this page's requests
           // while it loads the next one, so every report carries all the outcomes so far.
@@ -132,6 +134,12 @@ module.exports = {
         t.assert.equal(lines.length, 1);
         t.assert.ok(lines[0].length < 400, `${lines[0].length} characters`);
         t.assert.match(lines[0], /received "sentinel-keyk+" \(cut, 100012 bytes in all\)$/);
+      });
+
+      await t.step('another site is refused the permission check and its Notification.permission reads "default"', async () => {
+        const remote = await t.workspace.waitForReport((r) => r.event === 'remote', { timeoutMs: 30000 });
+        t.assert.deepEqual(remote.outcome, { rejected: `Command ${NOTIFY} not allowed by ACL` });
+        t.assert.equal(remote.permission, 'default');
       });
 
       await t.step('while the next page loads, calls are the shown page\'s and it stays remote', async () => {
