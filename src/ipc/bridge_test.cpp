@@ -102,13 +102,13 @@ TEST_F(BridgeTest, APercentEncodedServiceCommandIsCheckedRoutedAndAnsweredOk) {
   EXPECT_EQ(responses[0].headers.get("bridge-response"), "ok");
   EXPECT_EQ(responses[0].body, "null");
   ASSERT_EQ(checks.size(), 1u);
-  EXPECT_EQ(checks[0], "plugin:notification|notify main main https://work.example/");
+  EXPECT_EQ(checks[0], "plugin:notification|notify main content https://work.example/");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].command, "plugin:notification|notify");
   EXPECT_EQ(seen[0].shortCommand, "notify");
   EXPECT_EQ(seen[0].windowLabel, "main");
   ASSERT_NE(seen[0].webview, nullptr);
-  EXPECT_EQ(seen[0].webview->label(), "main");
+  EXPECT_EQ(seen[0].webview->label(), "content");
   EXPECT_EQ(seen[0].webview->page(), view->currentPage());
   EXPECT_EQ(seen[0].headers.get("Bridge-Callback"), "11");
 }
@@ -206,7 +206,7 @@ TEST_F(BridgeTest, MessageHandlerCallsAnswerThroughCallbackScripts) {
                              }));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(std::get<Json>(seen[0].body), (Json{{"a", 1}}));
-  EXPECT_EQ(checks[0], "plugin:notification|notify main main https://work.example/app");
+  EXPECT_EQ(checks[0], "plugin:notification|notify main content https://work.example/app");
 }
 
 TEST_F(BridgeTest, UndecodableMessagesOnlyLogAConsoleErrorAndInvalidUtf8IsIgnored) {
@@ -218,7 +218,7 @@ TEST_F(BridgeTest, UndecodableMessagesOnlyLogAConsoleErrorAndInvalidUtf8IsIgnore
 }
 
 TEST_F(BridgeTest, TheChannelFetchIsServedByTheBridgeItself) {
-  std::uint32_t id = bridge->parked()->park({"main", view->currentPage()}, Bytes{4, 5});
+  std::uint32_t id = bridge->parked()->park({"content", view->currentPage()}, Bytes{4, 5});
   SchemeRequest request = post("plugin%3A__BRIDGE_CHANNEL__%7Cfetch", kKey, "null");
   request.headers.add("Bridge-Channel-Id", std::to_string(id));
   auto responses = send(request);

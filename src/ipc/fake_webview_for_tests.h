@@ -15,7 +15,8 @@ namespace halvex::ipc::testing {
 
 class FakeWebView : public WebViewPort {
  public:
-  explicit FakeWebView(std::string url = "https://work.example/app", std::string label = "main",
+  // The web view and its window have labels of their own, so that code which takes one for the other fails.
+  explicit FakeWebView(std::string url = "https://work.example/app", std::string label = "content",
                        std::string window = "main")
       : url_(std::move(url)), label_(std::move(label)), window_(std::move(window)) {}
 

@@ -14,20 +14,23 @@ namespace halvex::app::testing {
 
 class FakeWebView final : public host::WebView {
  public:
-  explicit FakeWebView(std::string label) : label_(std::move(label)) {}
+  FakeWebView(std::string label, std::string windowLabel)
+      : label_(std::move(label)), windowLabel_(std::move(windowLabel)) {}
   const std::string& label() const override { return label_; }
-  const std::string& windowLabel() const override { return label_; }
+  const std::string& windowLabel() const override { return windowLabel_; }
   std::string url() const override { return ""; }
   void evaluateScript(std::string) override {}
   void reload() override {}
 
  private:
   std::string label_;
+  std::string windowLabel_;
 };
 
 class FakeWindow final : public host::Window {
  public:
-  explicit FakeWindow(std::string label) : label_(label), webView_(std::move(label)) {}
+  // The web view's label differs from the window's, so that code which takes one for the other fails.
+  explicit FakeWindow(std::string label) : label_(label), webView_(label + "-content", label) {}
   const std::string& label() const override { return label_; }
   host::WebView& webView() override { return webView_; }
   void close() override {}

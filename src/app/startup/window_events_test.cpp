@@ -37,7 +37,9 @@ class WindowEventHooks : public ::testing::Test {
   void TearDown() override { view_->dropPosted(); }
 
   std::shared_ptr<event::ListenerRegistry> registry_ = std::make_shared<event::ListenerRegistry>();
-  std::shared_ptr<ipc::testing::FakeWebView> view_ = std::make_shared<ipc::testing::FakeWebView>();
+  // A window's hooks serve the one web view that carries the window's label.
+  std::shared_ptr<ipc::testing::FakeWebView> view_ =
+      std::make_shared<ipc::testing::FakeWebView>("https://work.example/app", "main", "main");
   host::WindowHooks hooks_ = windowEventHooks("main", std::make_shared<event::Events>(registry_));
 };
 

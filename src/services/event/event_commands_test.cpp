@@ -87,9 +87,9 @@ class EventCommands : public ::testing::Test {
   std::shared_ptr<CommandState> state_ = std::make_shared<CommandState>();
   ipc::CommandTable table_;
   std::shared_ptr<FakeWebView> main_ =
-      std::make_shared<FakeWebView>("https://work.example/app", "main", "main");
+      std::make_shared<FakeWebView>("https://work.example/app", "content", "main");
   std::shared_ptr<FakeWebView> other_ =
-      std::make_shared<FakeWebView>("https://work.example/app", "other", "other");
+      std::make_shared<FakeWebView>("https://work.example/app", "side", "other");
   const Json any_ = {{"kind", "Any"}};
   const Json mainWindow_ = {{"kind", "Window"}, {"label", "main"}};
   const Json mainWebview_ = {{"kind", "Webview"}, {"label", "main"}};
@@ -113,8 +113,8 @@ TEST_F(EventCommands, listen_answers_ids_from_one_counter_and_defines_the_page_r
                         "configurable: true })"),
             std::string::npos)
       << script;
-  EXPECT_EQ(registry_->count("main"), 1u);
-  EXPECT_EQ(registry_->count("other"), 1u);
+  EXPECT_EQ(registry_->count("content"), 1u);
+  EXPECT_EQ(registry_->count("side"), 1u);
 }
 
 TEST_F(EventCommands, one_emission_sends_one_script_per_web_view_with_every_id_it_reaches) {
@@ -190,7 +190,7 @@ TEST_F(EventCommands, bad_arguments_fail_with_the_argument_error_and_record_noth
   for (const Case& c : cases) {
     EXPECT_EQ(call(main_, c.command, c.args), (Json{{"error", c.error}})) << c.command << " " << c.args;
   }
-  EXPECT_EQ(registry_->count("main"), 0u);
+  EXPECT_EQ(registry_->count("content"), 0u);
   EXPECT_EQ(main_->runPosted(), 0);
 }
 
@@ -236,14 +236,14 @@ TEST_F(EventCommands, close_requests_are_held_only_by_a_listener_of_that_window)
   EXPECT_FALSE(events_->closeRequestsHeld("main"));
   listen(main_, "bridge://close-requested", {{"kind", "WebviewWindow"}, {"label", "main"}});
   EXPECT_TRUE(events_->closeRequestsHeld("main"));
-  registry_->forgetWebView("main");
+  registry_->forgetWebView("content");
   EXPECT_FALSE(events_->closeRequestsHeld("main"));
 }
 
 TEST_F(EventCommands, a_forgotten_web_view_receives_nothing_and_a_replaced_page_cannot_record) {
   listen(main_, "saved", any_);
   listen(other_, "saved", any_);
-  registry_->forgetWebView("main");
+  registry_->forgetWebView("content");
   deliveries(main_);
   deliveries(other_);
   ASSERT_TRUE(events_->emit("saved"));
@@ -262,7 +262,7 @@ TEST_F(EventCommands, a_forgotten_web_view_receives_nothing_and_a_replaced_page_
   (*table_.find("listen"))(std::move(request),
                            ipc::Responder("listen", [&](ipc::Answer a) { answer = std::move(a); }));
   ASSERT_TRUE(answer && answer->kind == ipc::Answer::Kind::JsonValue);
-  EXPECT_EQ(registry_->count("main"), 0u);
+  EXPECT_EQ(registry_->count("content"), 0u);
   EXPECT_EQ(main_->runPosted(), 1);  // the listen script, which the port then drops
   EXPECT_TRUE(main_->scripts().empty());
 }
