@@ -62,6 +62,12 @@ check "the desktop file in the system place" listed "-rw-r--r-- /usr/share/appli
 for size in 32 128 256; do
   check "the ${size}-pixel icon in hicolor" listed "-rw-r--r-- /usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
 done
+check "the polkit action of the updater's helper" listed "-rw-r--r-- /usr/share/polkit-1/actions/$id.update.policy"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/polkit-1/actions/$id.update.policy" >"$work/action.policy"
+check "the action names the installed helper" \
+  grep -qF '<annotate key="org.freedesktop.policykit.exec.path">/opt/Halvex/halvex-bundle-swap</annotate>' "$work/action.policy"
+check "the action's prompt says what it is for" \
+  grep -qF '<message>Authentication is required to update Halvex</message>' "$work/action.policy"
 check "/usr/bin/halvex links to the bundle's executable" listed "lrwxrwxrwx /usr/bin/halvex -> /opt/Halvex/halvex"
 check "the package is named and versioned" test "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = \
   "Package: halvex Version: $version "

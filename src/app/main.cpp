@@ -1,10 +1,15 @@
-// The Halvex entry point. It takes no arguments and reads no setting of its own: everything is built in.
+// The Halvex entry point. It reads no setting of its own: everything is built in. Its one argument,
+// `--version`, prints the version alone and exits before anything else starts: the updater runs a new
+// release that way before installing it, to see that it can start on this system at all.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "app/config/default_icon.h"
 #include "app/startup/startup.h"
+#include "halvex/build_settings.h"
 #include "host/window_host.h"
 #include "services/dialog/presenter.h"
 #include "services/updater/restart.h"
@@ -20,7 +25,12 @@ std::vector<halvex::host::IconImage> applicationIcons() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("%.*s\n", static_cast<int>(halvex::settings::kVersion.size()),
+                halvex::settings::kVersion.data());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const std::unique_ptr<halvex::host::Host> host =
       halvex::host::createHost(halvex::app::programIdentity(applicationIcons()));
   // After an update the loop ends with a restart request: the new version then replaces this process.

@@ -37,6 +37,9 @@ Result<AppConfig> buildAppConfig(const BuildSettings& settings) {
   config.plugins.emplace("updater", nlohmann::json{
                                         {"endpoints", nlohmann::json::array({endpoint->href()})},
                                         {"pubkey", std::string(settings.updaterPubkey)},
+                                        // The release tool always signs the version; an archive
+                                        // signed without one could be any older release.
+                                        {"requireSignedVersion", true},
                                         {"windows", {{"installMode", "passive"}}},
                                     });
   return config;

@@ -33,6 +33,7 @@ TEST(ApplicationContext, ServiceConfigFindsOnlyTheUpdaterEntry) {
   EXPECT_EQ(*updater, (nlohmann::json{
                           {"endpoints", {"https://workspace.example:8443/downloads/latest.json"}},
                           {"pubkey", "cHVia2V5"},
+                          {"requireSignedVersion", true},
                           {"windows", {{"installMode", "passive"}}},
                       }));
   for (const char* name : {"notification", "opener", "dialog", "halvex-push", "halvex-lock", "Updater", ""}) {

@@ -76,6 +76,7 @@ TEST(ApplicationServices, TheUpdaterSetupStoresTheStateDecodedFromItsSection) {
   ASSERT_EQ(state->settings.endpoints.size(), 1u);
   EXPECT_EQ(state->settings.endpoints.front().href(), "https://workspace.example:8443/downloads/latest.json");
   EXPECT_EQ(state->settings.pubkey, "cHVia2V5");
+  EXPECT_TRUE(state->settings.requireSignedVersion);
   EXPECT_EQ(state->trustedCertificateFile, "/etc/halvex/test.pem");
 }
 

@@ -32,6 +32,11 @@ Error refuse(std::string_view entryPath, std::string_view reason) {
   return fail("the update archive entry `" + std::string(entryPath) + "` " + std::string(reason));
 }
 
+int syncWith(const std::function<int(int)>& sync, int fd) {
+  if (sync) return sync(fd);
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
 Error readError(archive* reader) {
   const char* text = archive_error_string(reader);
   return fail(text != nullptr ? text : "the update archive could not be read");
@@ -55,7 +60,8 @@ bool isSymlinkAt(int directoryFd, const std::string& name) {
 // entry written last: archives list a directory's entries together, so most entries reuse them.
 class TreeWriter {
  public:
-  TreeWriter(int rootFd, std::optional<FileOwner> owner) : rootFd_(rootFd), owner_(owner) {}
+  TreeWriter(int rootFd, std::optional<FileOwner> owner, std::function<int(int)> sync)
+      : rootFd_(rootFd), owner_(owner), sync_(std::move(sync)) {}
 
   // The directory that holds `components[count - 1]`'s children, i.e. the directory at the first `count`
   // components (the root for 0), created when missing. `entryPath` names the entry in errors.
@@ -109,8 +115,8 @@ class TreeWriter {
     }
   }
 
-  // Gives every directory its final mode, deepest first so that a read-only directory is only closed once
-  // nothing below it needs changing.
+  // Gives every directory its final mode and syncs it, deepest first so that a read-only directory is only
+  // closed once nothing below it needs changing.
   Result<void> finishDirectories() {
     names_.clear();
     fds_.clear();
@@ -134,17 +140,20 @@ class TreeWriter {
       UniqueFd fd(
           openat(*parent, components.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!fd.valid() || fchmod(fd.get(), mode) != 0) return osError(errno);
+      if (int synced = syncWith(sync_, fd.get()); synced != 0) return osError(synced);
     }
     names_.clear();
     fds_.clear();
     if (owner_ && fchown(rootFd_, owner_->uid, owner_->gid) != 0) return osError(errno);
     if (fchmod(rootFd_, rootMode_) != 0) return osError(errno);
+    if (int synced = syncWith(sync_, rootFd_); synced != 0) return osError(synced);
     return {};
   }
 
  private:
   int rootFd_;
   std::optional<FileOwner> owner_;
+  std::function<int(int)> sync_;
   std::vector<std::string> names_;
   std::vector<UniqueFd> fds_;
   std::map<std::string, mode_t> finalModes_;
@@ -169,7 +178,7 @@ Result<void> writeAll(int fd, const void* data, std::size_t size, std::int64_t o
 class Extraction {
  public:
   Extraction(archive* reader, int rootFd, const ExtractOptions& options)
-      : reader_(reader), options_(options), tree_(rootFd, options.owner), rootFd_(rootFd) {}
+      : reader_(reader), options_(options), tree_(rootFd, options.owner, options.sync), rootFd_(rootFd) {}
 
   Result<void> run() {
     bool any = false;
@@ -291,6 +300,7 @@ class Extraction {
     if (options_.owner && fchown(fd.get(), options_.owner->uid, options_.owner->gid) != 0)
       return osError(errno);
     if (fchmod(fd.get(), mode) != 0) return osError(errno);
+    if (int synced = syncWith(options_.sync, fd.get()); synced != 0) return osError(synced);
     if (close(fd.release()) != 0) return osError(errno);
     return {};
   }

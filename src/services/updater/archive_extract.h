@@ -27,6 +27,9 @@ struct ExtractOptions {
   std::optional<FileOwner> owner;
   // Called after each entry has been written. Tests stop the process here to leave a half-written tree.
   std::function<void()> afterEntry;
+  // Makes a written file or a finished directory durable: returns 0 or the errno. Null: fsync(2). Tests
+  // record what was synced, and when.
+  std::function<int(int fd)> sync;
 };
 
 // Extracts `archive` into the empty directory open at `rootFd`: the archive's top-level directory becomes

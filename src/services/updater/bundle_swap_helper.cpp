@@ -1,17 +1,22 @@
 #include "services/updater/bundle_swap_helper.h"
 
-#include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/semver.h"
 #include "services/updater/file_descriptor.h"
 #include "services/updater/install.h"
+#include "services/updater/own_bundle.h"
+#include "services/updater/release_preflight.h"
 #include "services/updater/release_signature.h"
 #include "services/updater/state.h"
 
@@ -42,30 +47,74 @@ int failWith(const std::string& message) {
   return 1;
 }
 
+std::string_view withoutLeadingV(std::string_view text) {
+  while (text.starts_with('v')) text.remove_prefix(1);
+  return text;
+}
+
+Result<void> requireNewer(std::string_view signedVersion, std::string_view ownVersion) {
+  auto release = base::parseVersion(withoutLeadingV(signedVersion));
+  if (!release)
+    return fail("the release's signed version " + std::string(signedVersion) + " is not a version");
+  auto own = base::parseVersion(ownVersion);
+  if (!own) return fail("this build's version " + std::string(ownVersion) + " is not a version");
+  if (!(*release > *own))
+    return fail("the release " + std::string(signedVersion) + " is not newer than the installed " +
+                std::string(ownVersion));
+  return {};
+}
+
+// The user the new executable runs as: the one pkexec says asked for the update; root never, nobody when
+// no other user is named.
+PreflightUser preflightUser() {
+  uid_t uid = 0;
+  if (const char* named = std::getenv("PKEXEC_UID"); named != nullptr) {
+    std::string_view text(named);
+    unsigned long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) uid = static_cast<uid_t>(value);
+  }
+  const passwd* entry = uid != 0 ? getpwuid(uid) : nullptr;
+  if (entry == nullptr) entry = getpwnam("nobody");
+  if (entry == nullptr) return PreflightUser{65534, 65534};
+  return PreflightUser{entry->pw_uid, entry->pw_gid};
+}
+
 }  // namespace
 
-int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, std::string_view pubkeyBase64) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s BUNDLE VERSION SIGNATURE < ARCHIVE\n", argc > 0 ? argv[0] : "helper");
+int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const HelperBuild& build) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s VERSION SIGNATURE < ARCHIVE\n", argc > 0 ? argv[0] : "helper");
     return 2;
   }
-  const std::filesystem::path bundle = argv[1];
-  const std::string version = argv[2];
-  const std::string signature = argv[3];
+  const std::string version = argv[1];
+  const std::string signature = argv[2];
+
+  auto executable = runningExecutable();
+  if (!executable) return failWith(executable.error().message);
+  auto bundle = openOwnBundle(*executable);
+  if (!bundle) return failWith(bundle.error().message);
 
   auto archive = readArchive(archiveFd);
   if (!archive) return failWith(archive.error().message);
-  // The version rule of the configuration was applied by the application; the signature is what matters
-  // here: only a release signed with our key is ever installed with these rights.
-  if (auto verified = verifyRelease(*archive, pubkeyBase64, signature, version, false); !verified)
-    return failWith(verified.error().message);
+  // Only a release signed with our key, for a version newer than this one, is ever installed with these
+  // rights: an older signed release may carry a fault that was fixed since.
+  auto signedVersion = verifySignedRelease(*archive, build.pubkeyBase64, signature, version);
+  if (!signedVersion) return failWith(signedVersion.error().message);
+  if (auto newer = requireNewer(*signedVersion, build.version); !newer)
+    return failWith(newer.error().message);
 
   InstallOptions options;
-  struct stat info {};
-  if (stat(bundle.c_str(), &info) == 0 && (info.st_uid != geteuid() || info.st_gid != getegid()))
-    options.owner = FileOwner{info.st_uid, info.st_gid};
-  if (auto installed = installBundle(bundle, *archive, options); !installed)
+  options.owner = FileOwner{0, 0};
+  const PreflightOptions preflight{.user = preflightUser()};
+  options.preflight = [&](int stagedBundleFd) {
+    return checkReleaseStarts(stagedBundleFd, *signedVersion, preflight);
+  };
+  if (auto installed =
+          installBundleAt(bundle->parent.get(), bundle->name, bundle->path.parent_path(), *archive, options);
+      !installed) {
     return failWith(installed.error().message);
+  }
   return 0;
 }
 

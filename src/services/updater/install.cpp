@@ -11,6 +11,7 @@
 #include "services/updater/file_descriptor.h"
 #include "services/updater/install_directories.h"
 #include "services/updater/privileged_install.h"
+#include "services/updater/release_preflight.h"
 
 namespace halvex::updater {
 namespace {
@@ -22,32 +23,35 @@ bool permissionRefused(int errnum) {
 
 class Install {
  public:
-  Install(std::filesystem::path bundle, std::span<const std::uint8_t> archive, const InstallOptions& options)
-      : bundle_(std::move(bundle)), archive_(archive), options_(options) {}
+  Install(int parentFd, std::string bundleName, std::filesystem::path shownParent,
+          std::span<const std::uint8_t> archive, const InstallOptions& options)
+      : parent_(parentFd),
+        bundleName_(std::move(bundleName)),
+        shownParent_(std::move(shownParent)),
+        archive_(archive),
+        options_(options) {}
 
   ~Install() {
-    (void)staging_.remove(parent_.get());
-    if (!keepBackup_) (void)backup_.remove(parent_.get());
+    if (keepBoth_) return;
+    (void)staging_.remove(parent_);
+    if (!keepBackup_) (void)backup_.remove(parent_);
   }
 
   Result<void> run() {
-    parent_.reset(open(bundle_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent_.valid()) return osError(errno);
-    removeInstallLeftovers(parent_.get());
+    removeInstallLeftovers(parent_);
 
     int errnum = 0;
-    staging_ = InstallDirectory::create(parent_.get(), kStagingPrefix, errnum);
+    staging_ = InstallDirectory::create(parent_, kStagingPrefix, errnum);
     if (!staging_.valid()) return refused(errnum);
-    backup_ = InstallDirectory::create(parent_.get(), kBackupPrefix, errnum);
+    backup_ = InstallDirectory::create(parent_, kBackupPrefix, errnum);
     if (!backup_.valid()) return refused(errnum);
     step(InstallStep::DirectoriesCreated);
 
     if (auto extracted = extract(); !extracted) return extracted;
     step(InstallStep::Extracted);
 
-    const std::string bundleName = bundle_.filename().string();
     const SwapPlaces places{
-        .bundle = {parent_.get(), bundleName},
+        .bundle = {parent_, bundleName_},
         .staged = {staging_.fd(), std::string(kStagedBundleName)},
         .backup = {backup_.fd(), std::string(kBackedUpBundleName)},
     };
@@ -55,14 +59,20 @@ class Install {
       if (failure->oldBundleAtBackup) {
         keepBackup_ = true;
         return fail(osErrorText(failure->errnum) + "; the installed version was kept at " +
-                    (bundle_.parent_path() / backup_.name() / kBackedUpBundleName).string());
+                    (shownParent_ / backup_.name() / kBackedUpBundleName).string());
       }
       return refused(failure->errnum);
+    }
+    // The new name must be on disk before the old bundle goes: until then, a power cut may bring back the
+    // directory as it was, and the old bundle must still be there for it.
+    if (int synced = sync(parent_); synced != 0) {
+      keepBoth_ = true;
+      return osError(synced);
     }
     step(InstallStep::Swapped);
 
     // Refreshes the bundle's modification time for the desktop's caches; the install is done either way.
-    (void)utimensat(parent_.get(), bundleName.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    (void)utimensat(parent_, bundleName_.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
     return {};
   }
 
@@ -74,6 +84,7 @@ class Install {
     if (!rootFd.valid()) return osError(errno);
     ExtractOptions extractOptions;
     extractOptions.owner = options_.owner;
+    extractOptions.sync = options_.sync;
     if (options_.onStep) extractOptions.afterEntry = [this] { step(InstallStep::EntryExtracted); };
     if (auto extracted = extractBundleArchive(archive_, rootFd.get(), extractOptions); !extracted)
       return extracted;
@@ -82,15 +93,21 @@ class Install {
     if (!hasBundleMarker(rootFd.get()))
       return fail("the update archive does not hold a bundle (no " + std::string(kBundleMarker) +
                   " beside its executable)");
+    if (options_.preflight) return options_.preflight(rootFd.get());
     return {};
+  }
+
+  int sync(int fd) const {
+    if (options_.sync) return options_.sync(fd);
+    return fsync(fd) == 0 ? 0 : errno;
   }
 
   // A step refused for lack of rights goes to the privileged install, once nothing of ours is left beside
   // the bundle; any other failure is reported as the system's error.
   Result<void> refused(int errnum) {
     if (!permissionRefused(errnum) || !options_.privileged) return osError(errnum);
-    (void)staging_.remove(parent_.get());
-    (void)backup_.remove(parent_.get());
+    (void)staging_.remove(parent_);
+    (void)backup_.remove(parent_);
     return options_.privileged();
   }
 
@@ -98,13 +115,16 @@ class Install {
     if (options_.onStep) options_.onStep(reached);
   }
 
-  std::filesystem::path bundle_;
+  int parent_;
+  std::string bundleName_;
+  std::filesystem::path shownParent_;
   std::span<const std::uint8_t> archive_;
   const InstallOptions& options_;
-  UniqueFd parent_;
   InstallDirectory staging_;
   InstallDirectory backup_;
   bool keepBackup_ = false;
+  // The swap may not be on disk: both bundles stay, for the next start's clean-up to take the old one.
+  bool keepBoth_ = false;
 };
 
 }  // namespace
@@ -113,16 +133,24 @@ Result<void> installBundle(const std::filesystem::path& bundle, std::span<const 
                            const InstallOptions& options) {
   auto real = checkBundle(bundle);
   if (!real) return real.error();
-  Install install(std::move(*real), archive, options);
+  UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return osError(errno);
+  return installBundleAt(parent.get(), real->filename().string(), real->parent_path(), archive, options);
+}
+
+Result<void> installBundleAt(int parentFd, const std::string& bundleName,
+                             const std::filesystem::path& shownParent, std::span<const std::uint8_t> archive,
+                             const InstallOptions& options) {
+  Install install(parentFd, bundleName, shownParent, archive, options);
   return install.run();
 }
 
 Result<void> install(const Update& update, std::span<const std::uint8_t> archive,
                      const std::filesystem::path& executable) {
   InstallOptions options;
+  options.preflight = [&](int stagedBundleFd) { return checkReleaseStarts(stagedBundleFd, update.version); };
   options.privileged = [&] {
     return installWithPkexec(PrivilegedInstall{
-        .bundle = update.bundlePath,
         .helper = executable.parent_path() / kBundleSwapHelperName,
         .version = update.version,
         .signature = update.signature,

@@ -1,13 +1,17 @@
-// The privileged install through pkexec, with stub pkexec programs first on PATH: one that refuses, one
-// that runs its arguments (the test runs as root, so that is what an accepted prompt amounts to). The
-// helper is the test build of the real one, which takes its release key from the environment.
+// The privileged install through pkexec, with stand-ins for pkexec: one that refuses, one that runs its
+// arguments as root with the variable pkexec sets (the test runs as root, so that is what an accepted prompt
+// amounts to). The helper is the test build of the real one, which takes its release key from the
+// environment; the bundle lies where only root may write, as the helper requires.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 
+#include "halvex/build_settings.h"
 #include "services/updater/install.h"
 #include "services/updater/privileged_install.h"
 #include "services/updater/testing/archives.h"
@@ -19,127 +23,152 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PrivilegedInstall : public ::testing::Test {
- protected:
+class PkexecInstall : public ::testing::Test {
+ public:  // the cases' set-up functions reach the fixture's paths
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "the privileged path is tested as root, with capabilities dropped";
-    fs::create_directories(bin_);
-    fs::create_directories(stubs_ / "refusing");
-    fs::create_directories(stubs_ / "accepting");
-    fs::copy_file(HALVEX_BUNDLE_SWAP_FOR_TESTS, bin_ / kBundleSwapHelperName);
-    testing::writeFile(stubs_ / "refusing/pkexec",
+    HALVEX_REQUIRE_ROOT_CASES();
+    base_ = std::make_unique<testing::TempDir>(testing::kRootOnlyBase);
+    apps_ = base_->path() / "apps";
+    bundle_ = apps_ / "Halvex";
+    fs::create_directories(apps_);
+    testing::makeBundle(bundle_, settings::kVersion);
+    fs::copy_file(HALVEX_BUNDLE_SWAP_FOR_TESTS, bundle_ / kBundleSwapHelperName);
+    original_ = testing::snapshotTree(bundle_);
+
+    fs::create_directories(stubs_);
+    testing::writeFile(stubs_ / "refusing",
                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argumentsLog_.string() + "'\nexit 126\n");
-    testing::writeFile(stubs_ / "accepting/pkexec", "#!/bin/sh\nexec \"$@\"\n");
-    fs::permissions(stubs_ / "refusing/pkexec", fs::perms(0755));
-    fs::permissions(stubs_ / "accepting/pkexec", fs::perms(0755));
+    testing::writeFile(stubs_ / "accepting", "#!/bin/sh\nPKEXEC_UID=65534 exec \"$@\"\n");
+    fs::permissions(stubs_ / "refusing", fs::perms(0755));
+    fs::permissions(stubs_ / "accepting", fs::perms(0755));
 
     testing::writeFile(archiveFile_, archive_);
-    update_.version = "2.0.0";
-    update_.signature = keys_.sign(archiveFile_, "timestamp:1700000000\tversion:2.0.0");
-    savedPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    signature_ = keys_.sign(archiveFile_, "timestamp:1700000000\tversion:2.0.0");
     setenv("HALVEX_TEST_UPDATER_PUBKEY", keys_.pubkeyBase64().c_str(), 1);
   }
 
-  void TearDown() override {
-    setenv("PATH", savedPath_.c_str(), 1);
-    unsetenv("HALVEX_TEST_UPDATER_PUBKEY");
-  }
+  void TearDown() override { unsetenv("HALVEX_TEST_UPDATER_PUBKEY"); }
 
-  // Installs over the bundle at `bundle`, whose directory we may not write once the install thread has
-  // dropped its capabilities, with the given pkexec directory first on PATH.
-  Result<void> installWith(const fs::path& bundle, const std::string& pkexecDirectory,
-                           const std::string& archive) {
-    fs::permissions(bundle.parent_path(), fs::perms(0555));
-    setenv("PATH", (pkexecDirectory + ":/usr/bin:/bin").c_str(), 1);
-    update_.bundlePath = bundle;
+  // Installs over the bundle, whose folder we may not write once the install thread has dropped its
+  // capabilities, with `pkexec` standing in for the system's.
+  Result<void> installWith(const fs::path& pkexec, const std::string& archive) {
+    fs::permissions(apps_, fs::perms(0555));
     Result<void> installed;
-    testing::runOnThread([&] { installed = install(update_, testing::bytesOf(archive), bin_ / "halvex"); },
-                         true);
-    fs::permissions(bundle.parent_path(), fs::perms(0755));
+    testing::runOnThread(
+        [&] {
+          InstallOptions options;
+          options.privileged = [&] {
+            return installWithPkexec({.helper = bundle_ / kBundleSwapHelperName,
+                                      .version = "2.0.0",
+                                      .signature = signature_,
+                                      .archive = testing::bytesOf(archive),
+                                      .pkexec = pkexec});
+          };
+          installed = installBundle(bundle_, testing::bytesOf(archive), options);
+        },
+        true);
+    fs::permissions(apps_, fs::perms(0755));
     return installed;
   }
 
+  void expectOldBundleIntactAndAlone() {
+    EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";
+    EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+  }
+
   testing::TempDir dir_;
-  fs::path bin_ = dir_.path() / "bin";
+  std::unique_ptr<testing::TempDir> base_;
+  fs::path apps_;
+  fs::path bundle_;
+  std::map<std::string, std::string> original_;
   fs::path stubs_ = dir_.path() / "stubs";
   fs::path argumentsLog_ = dir_.path() / "pkexec-arguments";
-  fs::path apps_ = dir_.path() / "apps";
   fs::path archiveFile_ = dir_.path() / "release.tar.gz";
   std::string archive_ = testing::bundleArchive("Halvex", "2.0.0");
   testing::MinisignKeys keys_{dir_.path()};
-  Update update_;
-  std::string savedPath_;
+  std::string signature_;
 };
 
-TEST_F(PrivilegedInstall, a_refused_authentication_fails_and_leaves_the_old_bundle_alone) {
-  const fs::path bundle = apps_ / "Halvex";
-  testing::makeBundle(bundle, "1.4.0");
-  auto installed = installWith(bundle, (stubs_ / "refusing").string(), archive_);
+TEST_F(PkexecInstall, a_refused_authentication_fails_and_leaves_the_old_bundle_alone) {
+  auto installed = installWith(stubs_ / "refusing", archive_);
   ASSERT_FALSE(installed.ok());
   EXPECT_EQ(installed.error().message, "Failed to move the new app into place");
-  EXPECT_EQ(testing::runBundle(bundle), "halvex 1.4.0");
-  EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
-  // An argument vector, no shell: each path arrives as one argument, exactly as given.
-  EXPECT_EQ(testing::readFile(argumentsLog_), (bin_ / kBundleSwapHelperName).string() + "\n" +
-                                                  bundle.string() + "\n2.0.0\n" + update_.signature + "\n");
+  expectOldBundleIntactAndAlone();
+  // An argument vector, no shell, and no bundle path: the helper installs only into its own bundle.
+  EXPECT_EQ(testing::readFile(argumentsLog_),
+            (bundle_ / kBundleSwapHelperName).string() + "\n2.0.0\n" + signature_ + "\n");
 }
 
-TEST_F(PrivilegedInstall, without_pkexec_on_the_path_the_install_fails_the_same_way) {
-  const fs::path bundle = apps_ / "Halvex";
-  testing::makeBundle(bundle, "1.4.0");
-  auto installed = installWith(bundle, (dir_.path() / "nowhere").string(), archive_);
-  ASSERT_FALSE(installed.ok());
-  EXPECT_EQ(installed.error().message, "Failed to move the new app into place");
-  EXPECT_EQ(testing::runBundle(bundle), "halvex 1.4.0");
-  EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
-}
-
-TEST_F(PrivilegedInstall, an_accepted_authentication_installs_with_the_old_bundles_owner) {
-  const fs::path bundle = apps_ / "Hal vex's App";
-  testing::makeBundle(bundle, "1.4.0");
-  ASSERT_EQ(lchown(bundle.c_str(), 65534, 65534), 0);
-  for (const auto& entry : fs::recursive_directory_iterator(bundle))
-    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
-  auto installed = installWith(bundle, (stubs_ / "accepting").string(), archive_);
-  ASSERT_TRUE(installed.ok()) << installed.error().message;
-  EXPECT_EQ(testing::runBundle(bundle), "halvex 2.0.0");
-  EXPECT_EQ(testing::listDirectory(apps_), "Hal vex's App");
-  for (const char* name : {"", "halvex", "lib/libhalvex.so", "resources/page.html"}) {
-    struct stat info {};
-    ASSERT_EQ(lstat((bundle / name).c_str(), &info), 0) << name;
-    EXPECT_EQ(info.st_uid, 65534u) << name;
-    EXPECT_EQ(info.st_gid, 65534u) << name;
+TEST_F(PkexecInstall, a_helper_that_others_could_have_changed_is_never_started) {
+  struct Case {
+    const char* name;
+    std::function<void(PkexecInstall&)> change;
+  };
+  const fs::path helper = bundle_ / kBundleSwapHelperName;
+  const Case cases[] = {
+      {"the helper writable by its group", [&](auto&) { fs::permissions(helper, fs::perms(0775)); }},
+      {"the helper writable by others", [&](auto&) { fs::permissions(helper, fs::perms(0757)); }},
+      {"the helper owned by another user", [&](auto&) { ASSERT_EQ(chown(helper.c_str(), 65534, 0), 0); }},
+      {"its folder writable by its group", [&](auto& t) { fs::permissions(t.bundle_, fs::perms(0775)); }},
+      {"its folder owned by another user",
+       [&](auto& t) { ASSERT_EQ(chown(t.bundle_.c_str(), 65534, 0), 0); }},
+      {"no helper", [&](auto&) { fs::remove(helper); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(*this);
+    original_ = testing::snapshotTree(bundle_);
+    auto installed = installWith(stubs_ / "refusing", archive_);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error().message, "Failed to move the new app into place");
+    EXPECT_FALSE(fs::exists(argumentsLog_)) << "pkexec was called";
+    expectOldBundleIntactAndAlone();
+    // Back to a helper only root may change.
+    fs::remove(helper);
+    fs::copy_file(HALVEX_BUNDLE_SWAP_FOR_TESTS, helper);
+    fs::permissions(helper, fs::perms(0755));
+    ASSERT_EQ(chown(bundle_.c_str(), 0, 0), 0);
+    fs::permissions(bundle_, fs::perms(0755));
   }
 }
 
-TEST_F(PrivilegedInstall, the_helper_refuses_an_archive_that_does_not_match_its_signature) {
-  const fs::path bundle = apps_ / "Halvex";
-  testing::makeBundle(bundle, "1.4.0");
-  std::string tampered = testing::bundleArchive("Halvex", "6.6.6");
-  auto installed = installWith(bundle, (stubs_ / "accepting").string(), tampered);
+TEST_F(PkexecInstall, without_the_systems_pkexec_the_install_fails_the_same_way) {
+  auto installed = installWith(dir_.path() / "nowhere" / "pkexec", archive_);
   ASSERT_FALSE(installed.ok());
   EXPECT_EQ(installed.error().message, "Failed to move the new app into place");
-  EXPECT_EQ(testing::runBundle(bundle), "halvex 1.4.0");
-  EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+  expectOldBundleIntactAndAlone();
 }
 
-TEST(FindOnPath, takes_the_first_executable_file_in_an_absolute_directory) {
-  testing::TempDir dir;
-  for (const char* sub : {"a", "b", "c"}) fs::create_directories(dir.path() / sub);
-  testing::writeFile(dir.path() / "a/tool", "not executable");
-  testing::writeFile(dir.path() / "b/tool", "#!/bin/sh\n");
-  fs::permissions(dir.path() / "b/tool", fs::perms(0755));
-  fs::create_directories(dir.path() / "c/tool");
-  const std::string a = (dir.path() / "a").string();
-  const std::string b = (dir.path() / "b").string();
-  const std::string c = (dir.path() / "c").string();
-  EXPECT_EQ(findOnPath("tool", c + ":" + a + "::" + b), dir.path() / "b/tool");
-  EXPECT_EQ(findOnPath("tool", c + ":" + a), std::nullopt);
-  // A relative entry would let the current directory supply the program.
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir.path());
-  EXPECT_EQ(findOnPath("tool", "b:./b"), std::nullopt);
-  fs::current_path(previous);
+TEST_F(PkexecInstall, an_accepted_authentication_installs_a_tree_owned_by_root) {
+  // The old bundle's files are another user's (all but the helper, which the app starts only when root's):
+  // the new tree is root's all the same.
+  for (const auto& entry : fs::recursive_directory_iterator(bundle_)) {
+    if (entry.path().filename() != kBundleSwapHelperName) {
+      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+  }
+  auto installed = installWith(stubs_ / "accepting", archive_);
+  ASSERT_TRUE(installed.ok()) << installed.error().message;
+  EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
+  EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+  for (const char* name : {"", "halvex", "lib/libhalvex.so", "resources/page.html"}) {
+    struct stat info {};
+    ASSERT_EQ(lstat((bundle_ / name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_uid, 0u) << name;
+    EXPECT_EQ(info.st_gid, 0u) << name;
+  }
+}
+
+TEST_F(PkexecInstall, the_helper_refuses_an_archive_that_does_not_match_its_signature) {
+  std::string tampered = testing::bundleArchive("Halvex", "6.6.6");
+  auto installed = installWith(stubs_ / "accepting", tampered);
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error().message, "Failed to move the new app into place");
+  expectOldBundleIntactAndAlone();
+}
+
+TEST(PrivilegedInstallPaths, the_application_asks_the_systems_pkexec_only) {
+  EXPECT_EQ(updater::PrivilegedInstall{}.pkexec, fs::path("/usr/bin/pkexec"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "services/updater/errors.h"
@@ -22,7 +21,7 @@ Error moveFailed() {
 
 bool isExecutableFile(const std::filesystem::path& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 // Sends the whole archive to the helper's standard input. A helper (or a pkexec) that exits without reading
@@ -44,31 +43,25 @@ void sendArchive(int socketFd, std::span<const std::uint8_t> archive) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> findOnPath(std::string_view program, std::string_view searchPath) {
-  while (true) {
-    std::size_t colon = searchPath.find(':');
-    std::string_view directory = searchPath.substr(0, colon);
-    if (directory.starts_with('/')) {
-      std::filesystem::path candidate = std::filesystem::path(directory) / program;
-      if (isExecutableFile(candidate)) return candidate;
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    searchPath.remove_prefix(colon + 1);
-  }
+bool onlyRootMayChange(const std::filesystem::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 Result<void> installWithPkexec(const PrivilegedInstall& request) {
-  const char* path = std::getenv("PATH");
-  auto pkexec = findOnPath("pkexec", path != nullptr ? path : "");
-  if (!pkexec || !isExecutableFile(request.helper)) return moveFailed();
+  if (!request.helper.is_absolute() || !isExecutableFile(request.helper) ||
+      !onlyRootMayChange(request.helper) || !onlyRootMayChange(request.helper.parent_path()) ||
+      !isExecutableFile(request.pkexec)) {
+    return moveFailed();
+  }
 
   int sockets[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return moveFailed();
   UniqueFd ours(sockets[0]);
   UniqueFd theirs(sockets[1]);
 
-  std::vector<std::string> arguments = {pkexec->string(), request.helper.string(), request.bundle.string(),
-                                        request.version, request.signature};
+  std::vector<std::string> arguments = {request.pkexec.string(), request.helper.string(), request.version,
+                                        request.signature};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -1,14 +1,17 @@
 // The install with administrator rights, for a bundle whose directory we may not write (a bundle that root
 // installed under /opt, say).
 //
-// pkexec, found on PATH, runs the helper program that sits beside the application's executable, with an
-// argument vector (no shell is involved, so no character of a path has any special meaning):
-//   pkexec <helper> <bundle> <announced version> <signature (Base64)>
-// and the archive on its standard input. The helper checks the archive's signature again with the public
-// key built into it (it runs as root and must not trust bytes an unprivileged process hands it), then runs
-// the same install as the application would (install.h): staging and backup beside the bundle, extraction,
-// exchange, with the old bundle's owner kept. The old bundle is only removed once the new one is in place,
-// and is put back on any failure.
+// The system's pkexec (/usr/bin/pkexec, never one found on the user's PATH) runs the helper program that
+// sits beside the application's executable, with an argument vector (no shell is involved):
+//   /usr/bin/pkexec <helper> <announced version> <signature (Base64)>
+// and the archive on its standard input. The helper is started only when it and its folder belong to root
+// and nobody else may write them: otherwise anyone could put a program of their own there and have the
+// administrator run it as root.
+//
+// The helper takes no path from us: it installs only into the bundle it sits in (bundle_swap_helper.h). It
+// checks the archive's signature again with the public key built into it (it runs as root and must not
+// trust bytes an unprivileged process hands it), requires a signed version newer than its own, then runs the
+// same install as the application would (install.h), the new tree owned by root.
 //
 // Blocks the calling worker thread until the helper ends (that includes the time the user takes to answer
 // the authentication prompt). The polkit agent runs on its own; nothing here needs the main thread.
@@ -16,7 +19,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,21 +28,25 @@
 namespace halvex::updater {
 
 inline constexpr std::string_view kBundleSwapHelperName = "halvex-bundle-swap";
+inline constexpr std::string_view kSystemPkexec = "/usr/bin/pkexec";
 
 struct PrivilegedInstall {
-  std::filesystem::path bundle;
   std::filesystem::path helper;
   std::string version;    // the Update's announced version
   std::string signature;  // Base64 of the minisign signature file
   std::span<const std::uint8_t> archive;
+  // The program that asks for authentication. The application always uses the system's; only tests name
+  // a stand-in.
+  std::filesystem::path pkexec{kSystemPkexec};
 };
 
-// Any failure, a missing pkexec or helper, a refused or cancelled authentication included, is "Failed to
-// move the new app into place"; the helper's own reason goes to standard error.
+// Any failure, a helper that root does not own alone, a missing pkexec, a refused or cancelled
+// authentication included, is "Failed to move the new app into place"; the helper's own reason goes to
+// standard error.
 Result<void> installWithPkexec(const PrivilegedInstall& request);
 
-// The first regular, executable file called `program` in the absolute directories of `searchPath` (the
-// PATH syntax); relative entries are skipped, so the current directory never supplies a program.
-std::optional<std::filesystem::path> findOnPath(std::string_view program, std::string_view searchPath);
+// True when `path` is owned by root and neither its group nor others may write it (symbolic links are not
+// followed).
+bool onlyRootMayChange(const std::filesystem::path& path);
 
 }  // namespace halvex::updater

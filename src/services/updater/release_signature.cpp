@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <optional>
 #include <vector>
 
 #include "base/semver.h"
@@ -59,6 +60,8 @@ std::string_view withoutLeadingV(std::string_view text) {
   return text;
 }
 
+}  // namespace
+
 bool sameVersion(std::string_view signedVersion, std::string_view announcedVersion) {
   auto left = base::parseVersion(withoutLeadingV(signedVersion));
   auto right = base::parseVersion(withoutLeadingV(announcedVersion));
@@ -66,7 +69,17 @@ bool sameVersion(std::string_view signedVersion, std::string_view announcedVersi
   return signedVersion == announcedVersion;
 }
 
-}  // namespace
+std::optional<std::string_view> signedVersionField(std::string_view trustedComment) {
+  constexpr std::string_view kVersionField = "version:";
+  std::string_view rest = trustedComment;
+  while (true) {
+    size_t tab = rest.find('\t');
+    std::string_view field = rest.substr(0, tab);
+    if (field.starts_with(kVersionField)) return field.substr(kVersionField.size());
+    if (tab == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(tab + 1);
+  }
+}
 
 Result<std::string> decodeBase64Text(std::string_view base64) {
   std::vector<unsigned char> bytes(base64.size() / 4 * 3 + 3);
@@ -83,19 +96,10 @@ Result<std::string> decodeBase64Text(std::string_view base64) {
 
 Result<void> checkSignedVersion(std::string_view trustedComment, std::string_view announcedVersion,
                                 bool requireSignedVersion) {
-  constexpr std::string_view kVersionField = "version:";
-  std::string_view rest = trustedComment;
-  while (true) {
-    size_t tab = rest.find('\t');
-    std::string_view field = rest.substr(0, tab);
-    if (field.starts_with(kVersionField)) {
-      std::string_view signedVersion = field.substr(kVersionField.size());
-      if (!sameVersion(signedVersion, announcedVersion))
-        return fail(errors::signedVersionMismatch(signedVersion, announcedVersion));
-      return {};
-    }
-    if (tab == std::string_view::npos) break;
-    rest.remove_prefix(tab + 1);
+  if (auto signedVersion = signedVersionField(trustedComment)) {
+    if (!sameVersion(*signedVersion, announcedVersion))
+      return fail(errors::signedVersionMismatch(*signedVersion, announcedVersion));
+    return {};
   }
   if (requireSignedVersion) return fail(std::string(errors::kSignedVersionMissing));
   return {};
@@ -139,6 +143,16 @@ Result<void> verifyRelease(std::span<const std::uint8_t> archive, std::string_vi
   if (!verifier) return verifier.error();
   verifier->update(archive);
   return verifier->finish(archive);
+}
+
+Result<std::string> verifySignedRelease(std::span<const std::uint8_t> archive, std::string_view pubkeyBase64,
+                                        std::string_view signatureBase64, std::string_view announcedVersion) {
+  auto verifier = ReleaseVerifier::start(pubkeyBase64, signatureBase64, std::string(announcedVersion), true);
+  if (!verifier) return verifier.error();
+  verifier->update(archive);
+  if (auto verified = verifier->finish(archive); !verified) return verified.error();
+  // finish() has just required the field.
+  return std::string(signedVersionField(verifier->trustedComment()).value_or(""));
 }
 
 }  // namespace halvex::updater

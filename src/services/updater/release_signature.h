@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ namespace halvex::updater {
 // offset 4.", "Invalid input length.", "Invalid padding.") or, for bytes that are not UTF-8, with the
 // "The signature {} could not be decoded..." message naming the Base64 text.
 Result<std::string> decodeBase64Text(std::string_view base64);
+
+// The value of the first tab-separated field of the trusted comment that starts with "version:", if any.
+std::optional<std::string_view> signedVersionField(std::string_view trustedComment);
+
+// Two version texts name the same release: leading "v"s ignored, semantic-version equality when both
+// parse, else the texts as written.
+bool sameVersion(std::string_view left, std::string_view right);
 
 // The first tab-separated field of the trusted comment that starts with "version:" must name the announced
 // version (leading "v"s ignored; semantic-version equality when both parse, else the texts as written).
@@ -34,6 +42,8 @@ class ReleaseVerifier {
   void update(std::span<const std::uint8_t> chunk) { verifier_.update(chunk); }
   // `archive` is every chunk given to update(), in order.
   Result<void> finish(std::span<const std::uint8_t> archive);
+  // Authentic only once finish() succeeded.
+  const std::string& trustedComment() const { return trustedComment_; }
 
  private:
   ReleaseVerifier(minisign::Verifier verifier, std::string trustedComment, std::string announcedVersion,
@@ -49,5 +59,9 @@ class ReleaseVerifier {
 Result<void> verifyRelease(std::span<const std::uint8_t> archive, std::string_view pubkeyBase64,
                            std::string_view signatureBase64, std::string_view announcedVersion,
                            bool requireSignedVersion);
+
+// The same with the signed version required; on success, that version's text as signed.
+Result<std::string> verifySignedRelease(std::span<const std::uint8_t> archive, std::string_view pubkeyBase64,
+                                        std::string_view signatureBase64, std::string_view announcedVersion);
 
 }  // namespace halvex::updater

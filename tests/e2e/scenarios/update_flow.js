@@ -9,7 +9,9 @@
 //   install   answers "Install and restart" (Return): it restarts into 1.5.0
 //   later     answers "Later": no line, nothing fetched again
 //   tampered  is offered an archive that is not the one signed: the verification error, no dialog
-//   refused   may not write beside its bundle and has no pkexec: the install fails, 1.4.0 runs on
+//   refused   may not write beside its bundle, and the privileged step cannot help (no polkit to ask here,
+//             and the helper refuses a bundle below the world-writable temporary folder): the install
+//             fails, 1.4.0 runs on
 //   second    is a second process of the tampered app's bundle: one line, and it never asks the feed
 // Their requests carry nothing that tells them apart, so each request is traced to its process through the
 // kernel's socket table (lib/peer_process.js).
@@ -125,7 +127,7 @@ module.exports = {
     }
     const installedDigest = treeDigest(installed);
     // Refused: the bundle's folder is read-only, and the app runs without the rights that let root write
-    // there anyway; an empty PATH holds no pkexec.
+    // there anyway; a pkexec on its PATH would not be used (only the system's is), so the PATH is empty.
     fs.chmodSync(path.dirname(bundleOf.refused), 0o555);
     const emptyBin = path.join(t.work, 'empty-bin');
     fs.mkdirSync(emptyBin);
@@ -182,7 +184,7 @@ module.exports = {
       t.assert.equal(tampered.downloads.length, 1);
     });
 
-    await t.step('install refused (read-only folder, no pkexec): the failure line, and 1.4.0 runs on', async () => {
+    await t.step('install refused (read-only folder, no privileged way): the failure line, and 1.4.0 runs on', async () => {
       await refused.key(await dialogWindow(refused, 'Update Halvex', [mainWindow.refused]), 'Return');
       await t.waitUntil(() => updaterLines(refused).length >= 2, { timeoutMs: 60000, what: 'the failure line' });
       t.assert.deepEqual(updaterLines(refused), [kAvailable, '[halvex updater] Failed to move the new app into place']);

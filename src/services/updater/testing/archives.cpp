@@ -109,8 +109,10 @@ std::span<const std::uint8_t> bytesOf(const std::string& archive) {
 
 namespace {
 
+// Prints its version alone for `--version`, as the application does.
 std::string script(std::string_view version) {
-  return "#!/bin/sh\necho halvex " + std::string(version) + "\n";
+  const std::string v(version);
+  return "#!/bin/sh\nif [ \"$1\" = --version ]; then echo " + v + "; exit 0; fi\necho halvex " + v + "\n";
 }
 
 }  // namespace

@@ -19,13 +19,15 @@ std::string quoted(const std::filesystem::path& path) {
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& base) {
   std::random_device random;
   for (;;) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("halvex-updater-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+    path_ = base / ("halvex-updater-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
     if (std::filesystem::create_directory(path_)) break;
   }
+  std::filesystem::permissions(path_, std::filesystem::perms(0755));
 }
 
 TempDir::~TempDir() {

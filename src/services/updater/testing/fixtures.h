@@ -21,6 +21,8 @@ namespace halvex::updater::testing {
 class TempDir {
  public:
   TempDir();
+  // One made inside `base` instead, mode 0755.
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,6 +1,7 @@
 #include "services/updater/testing/privileges.h"
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +33,18 @@ void runOnThread(const std::function<void()>& body, bool dropAtStart) {
     body();
   });
   thread.join();
+}
+
+std::optional<std::string> whyRootCasesCannotRun() {
+  if (geteuid() != 0) return "it runs the root helper as root, and this process is not root";
+  for (std::filesystem::path folder = kRootOnlyBase;; folder = folder.parent_path()) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != 0 ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      return folder.string() + " is not a folder that only root may write";
+    }
+    if (folder == folder.parent_path()) return std::nullopt;
+  }
 }
 
 bool setImmutable(const std::filesystem::path& path, bool immutable) {

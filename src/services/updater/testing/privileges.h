@@ -2,8 +2,11 @@
 // capabilities that let root ignore permission bits, and the immutable attribute. Test-only.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace halvex::updater::testing {
 
@@ -17,4 +20,25 @@ void dropFileCapabilities();
 // `chattr +i` / `chattr -i`; false when the file system or the caller cannot.
 bool setImmutable(const std::filesystem::path& path, bool immutable);
 
+// Where the root helper's tests lay out bundles: every folder from "/" down to it is root's and writable by
+// root alone, as the helper requires (the system temporary directory is writable by everyone).
+inline constexpr const char* kRootOnlyBase = "/run";
+
+// Why the cases that run the root helper cannot run here (not root, or kRootOnlyBase not root's alone), or
+// nothing when they can.
+std::optional<std::string> whyRootCasesCannotRun();
+
 }  // namespace halvex::updater::testing
+
+// In a test or its SetUp: skips the test when its root cases cannot run, but fails it, with the reason,
+// under CI (the CI variable set), where they must run.
+#define HALVEX_REQUIRE_ROOT_CASES()                                        \
+  if (auto why = ::halvex::updater::testing::whyRootCasesCannotRun()) {    \
+    if (std::getenv("CI") != nullptr) {                                    \
+      FAIL() << "CI must run this test, but it cannot run here: " << *why; \
+    } else {                                                               \
+      GTEST_SKIP() << *why;                                                \
+    }                                                                      \
+  }
+
+namespace halvex::updater::testing {}  // namespace halvex::updater::testing

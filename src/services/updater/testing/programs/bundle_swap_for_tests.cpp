@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 
+#include "halvex/build_settings.h"
 #include "services/updater/bundle_swap_helper.h"
 
 int main(int argc, char** argv) {
   const char* key = std::getenv("HALVEX_TEST_UPDATER_PUBKEY");
-  return halvex::updater::runBundleSwapHelper(argc, argv, STDIN_FILENO, key != nullptr ? key : "");
+  return halvex::updater::runBundleSwapHelper(argc, argv, STDIN_FILENO,
+                                              {key != nullptr ? key : "", halvex::settings::kVersion});
 }

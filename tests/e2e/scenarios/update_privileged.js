@@ -1,0 +1,194 @@
+'use strict';
+// The update of a bundle that root owns, as users of the Debian package meet it: this build (1.4.0) laid out
+// with `cmake --install` under /opt, every file root's, which also installs the polkit action of the
+// updater's helper; the app runs as the unprivileged user nobody and updates to release 1.5.0 (the fixture
+// test e2e_update_flow_release_1.5.0 builds it; update_flow.js uses the same one) through the system's
+// /usr/bin/pkexec, asking a real polkitd, which a rule of this test lets authorize nobody without an agent.
+// The rule names the helper's action: without the action file that pkexec finds by the helper's path,
+// pkexec would ask for the generic action and nobody would be refused.
+//
+// Needs: root (to lay out /opt, install the rule and the action, start the daemons), the pkexec and
+// polkitd packages (scripts/setup). When no system bus runs (/run/dbus/system_bus_socket absent), one is
+// started here, and polkitd when no process owns its bus name; both are stopped by process id at the end. A
+// system bus that was already running is left alone. The rule, the action file and the bundle are removed
+// at the end (an action file that was there before is put back).
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const path = require('node:path');
+const { page } = require('../lib/workspace');
+const { dialogWindow } = require('../lib/dialogs');
+const { spawn, run, runChecked, stopPid } = require('../lib/run_command');
+
+const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
+const kAction = 'com.halvexre.desktop.update';
+const kActionFile = `/usr/share/polkit-1/actions/${kAction}.policy`;
+const kRuleFile = '/etc/polkit-1/rules.d/00-halvex-e2e-update.rules';
+const kSystemBus = '/run/dbus/system_bus_socket';
+const kAsNobody = ['/usr/bin/setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups', '--'];
+
+function setting(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run this scenario through ctest (tests/CMakeLists.txt)`);
+  return value;
+}
+
+const release = { manifest: '', archive: null };
+const requests = { feed: [], downloads: [] };
+const served = (kind, contentType, body) => (req, res) => {
+  requests[kind].push({ at: Date.now(), userAgent: req.headers['user-agent'] });
+  res.writeHead(200, { 'Content-Type': contentType, 'Cache-Control': 'no-store' });
+  res.end(body());
+};
+
+// Path -> sha256 (or link target) of every file under `root`, and every path's owner.
+function tree(root) {
+  const digest = {};
+  const owners = new Set();
+  const walk = (dir) => {
+    owners.add(`${fs.lstatSync(dir).uid}:${fs.lstatSync(dir).gid}`);
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      const rel = path.relative(root, full);
+      const info = fs.lstatSync(full);
+      owners.add(`${info.uid}:${info.gid}`);
+      if (entry.isDirectory()) walk(full);
+      else if (entry.isSymbolicLink()) digest[rel] = `link ${fs.readlinkSync(full)}`;
+      else digest[rel] = crypto.createHash('sha256').update(fs.readFileSync(full)).digest('hex');
+    }
+  };
+  walk(root);
+  return { digest, owners: [...owners].sort() };
+}
+
+const updaterLines = (app) => app.stderr.split('\n').filter((line) => line.includes('[halvex updater]'));
+const uidOf = (pid) => /^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1];
+
+// The system bus and polkitd, started here only when the machine has none; stop() ends only those.
+async function startPolkit() {
+  const started = [];
+  const stop = async () => {
+    for (const pid of started.reverse()) await stopPid(pid);
+  };
+  try {
+    if (!fs.existsSync(kSystemBus)) {
+      fs.mkdirSync('/run/dbus', { recursive: true });
+      // A pid file without a socket is a bus that died: dbus-daemon would refuse to start over it.
+      fs.rmSync('/run/dbus/pid', { force: true });
+      const out = await runChecked('dbus-daemon', ['--system', '--fork', '--print-pid=1']);
+      started.push(Number(out.trim()));
+    }
+    const polkitRuns = async () => (await run('dbus-send', ['--system', '--print-reply', '--dest=org.freedesktop.DBus',
+      '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.PolicyKit1'])).stdout.includes('boolean true');
+    if (!(await polkitRuns())) {
+      const polkitd = spawn('/usr/lib/polkit-1/polkitd', ['--no-debug'], { stdio: 'ignore' });
+      started.push(polkitd.pid);
+      const { waitUntil } = require('../lib/run_command');
+      await waitUntil(polkitRuns, { timeoutMs: 20000, what: 'polkitd on the system bus' });
+    }
+    return { stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+module.exports = {
+  pages: {
+    '/app': page('Workspace', 'workspace'),
+    '/downloads/latest.json': served('feed', 'application/json', () => release.manifest),
+    '/downloads/Halvex-1.5.0.tar.gz': served('downloads', 'application/gzip', () => release.archive),
+  },
+
+  async run(t) {
+    if (process.getuid() !== 0) {
+      await t.step('runs as root', async () => t.assert.fail('this scenario lays out /opt and starts polkitd: run it as root'));
+      return;
+    }
+    const cmake = setting('HALVEX_E2E_CMAKE');
+    const nextBundle = setting('HALVEX_E2E_NEXT_BUNDLE');
+    const tool = setting('HALVEX_E2E_RELEASE_TOOL');
+    const cleanups = [];
+    try {
+      fs.mkdirSync('/opt', { recursive: true, mode: 0o755 });
+      const base = fs.mkdtempSync('/opt/halvex-e2e-');
+      cleanups.push(() => fs.rmSync(base, { recursive: true, force: true }));
+      fs.chmodSync(base, 0o755);
+      const bundle = path.join(base, 'Halvex');
+      const savedAction = fs.existsSync(kActionFile) ? fs.readFileSync(kActionFile) : null;
+      cleanups.push(() => (savedAction ? fs.writeFileSync(kActionFile, savedAction) : fs.rmSync(kActionFile, { force: true })));
+
+      await t.step('1.4.0 is laid out under /opt, root\'s, with the polkit action; 1.5.0 packed and signed', async () => {
+        await t.runChecked(cmake, ['--install', setting('HALVEX_E2E_BUILD_DIR'), '--prefix', bundle, '--component',
+          'bundle', '--strip'], { timeoutMs: 120000 });
+        t.assert.deepEqual(tree(bundle).owners, ['0:0']);
+        const action = fs.readFileSync(kActionFile, 'utf8');
+        t.assert.ok(action.includes(`<annotate key="org.freedesktop.policykit.exec.path">${bundle}/halvex-bundle-swap</annotate>`), action);
+        t.assert.ok(action.includes('<message>Authentication is required to update Halvex</message>'), action);
+
+        const releaseDir = path.join(t.work, 'release');
+        const archive = path.join(releaseDir, 'Halvex-1.5.0.tar.gz');
+        fs.mkdirSync(releaseDir);
+        await t.runChecked(tool, ['pack', nextBundle, '--output', archive], { timeoutMs: 120000 });
+        const comment = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:Halvex-1.5.0.tar.gz\tversion:1.5.0`;
+        await t.runChecked('minisign', ['-S', '-s', setting('HALVEX_E2E_SECRET_KEY'), '-m', archive, '-x',
+          `${archive}.sig`, '-t', comment], { timeoutMs: 60000, input: '' });
+        const manifestFile = path.join(releaseDir, 'latest.json');
+        await t.runChecked(tool, ['manifest', '--archive', archive, '--signature', `${archive}.sig`, '--version',
+          '1.5.0', '--public-key', setting('HALVEX_E2E_PUBLIC_KEY'), '--url',
+          `${t.origin}/downloads/Halvex-1.5.0.tar.gz`, '--output', manifestFile], { timeoutMs: 60000 });
+        release.manifest = fs.readFileSync(manifestFile, 'utf8');
+        release.archive = fs.readFileSync(archive);
+      });
+
+      fs.mkdirSync(path.dirname(kRuleFile), { recursive: true });
+      fs.writeFileSync(kRuleFile, `polkit.addRule(function(action, subject) {
+  if (action.id == "${kAction}" && subject.user == "nobody") return polkit.Result.YES;
+});
+`);
+      cleanups.push(() => fs.rmSync(kRuleFile, { force: true }));
+      const polkit = await startPolkit();
+      cleanups.push(() => polkit.stop());
+
+      // nobody's own home and session bus (a session bus admits only its own user).
+      fs.chmodSync(t.work, 0o711);
+      const home = t.makeHome('nobody');
+      await runChecked('chown', ['-R', 'nobody:nogroup', home]);
+      const busOut = await runChecked(kAsNobody[0], [...kAsNobody.slice(1), 'dbus-daemon', '--session', '--fork',
+        '--print-address=1', '--print-pid=1'], { env: { ...t.desktopEnv, HOME: home } });
+      const [busAddress, busPid] = busOut.trim().split('\n');
+      cleanups.push(() => stopPid(Number(busPid)));
+
+      const env = { DBUS_SESSION_BUS_ADDRESS: busAddress.trim(), SHELL: '/bin/sh' };
+      const app = t.launchBinary(path.join(bundle, 'halvex'), home, { wrapper: kAsNobody, env });
+      let mainWindow;
+      await t.step('the app runs as nobody from the root-owned bundle', async () => {
+        mainWindow = await app.window({ timeoutMs: 60000 });
+        t.assert.equal(uidOf(app.pid), '65534');
+      });
+
+      await t.step('Install and restart: pkexec runs the helper, the app restarts into 1.5.0 as nobody', async () => {
+        await t.waitUntil(() => updaterLines(app).length > 0, { timeoutMs: 90000, what: 'the available line' });
+        t.assert.deepEqual(updaterLines(app), [kAvailable]);
+        await app.key(await dialogWindow(app, 'Update Halvex', [mainWindow]), 'Return');
+        await t.waitUntil(() => requests.feed.length >= 2, { timeoutMs: 120000, what: 'the check of the restarted app' });
+        t.assert.equal(requests.feed[1].userAgent, 'halvex-updater/1.5.0');
+        t.assert.ok(await app.window({ timeoutMs: 30000 }), 'the restarted app shows its window');
+        t.assert.equal(uidOf(app.pid), '65534');
+        t.assert.equal(fs.realpathSync(`/proc/${app.pid}/exe`), path.join(bundle, 'halvex'));
+        t.assert.deepEqual(updaterLines(app), [kAvailable], 'no failure line, and the next check finds nothing newer');
+        t.assert.deepEqual(requests.downloads.length, 1);
+      });
+
+      await t.step('the bundle is 1.5.0, every file root\'s, and nothing is left beside it', async () => {
+        const installed = tree(bundle);
+        t.assert.deepEqual(installed.owners, ['0:0']);
+        t.assert.deepEqual(installed.digest, tree(nextBundle).digest);
+        t.assert.deepEqual(fs.readdirSync(base), ['Halvex']);
+        t.assert.equal((await runChecked(path.join(bundle, 'halvex'), ['--version'])).trim(), '1.5.0');
+      });
+      await app.stop();
+    } finally {
+      for (const cleanup of cleanups.reverse()) await cleanup();
+    }
+  },
+};
