@@ -1,5 +1,6 @@
-// Feeds arbitrary texts to the message handler: the decoder must never crash, and every decodable message
-// with the right key must be answered exactly once by a callback script.
+// Feeds arbitrary texts to the message handler: the decoder must never crash, every message whose head
+// decodes with the right key must be answered exactly once by a callback script, and one with another key
+// never.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,12 +16,14 @@ using namespace halvex::ipc;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CommandTable table = [] {
     CommandTable t;
-    t.add("echo",
-          [](Request request, Responder responder) { responder.resolve(std::get<Json>(request.body)); });
+    t.add("echo", [](Request request, Responder responder) {
+      if (auto* bytes = std::get_if<Bytes>(&request.body)) return responder.resolveBytes(std::move(*bytes));
+      responder.resolve(std::get<Json>(request.body));
+    });
     return t;
   }();
   std::string text(reinterpret_cast<const char*>(data), size);
-  halvex::Result<PostedMessage> decoded = decodePostedMessage(text);
+  halvex::Result<PostedMessageHead> head = readPostedMessageHead(text);
 
   BridgeConfig config;
   config.invokeKey = "k";
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t scripts = view->scripts().size();
   if (scripts > 1) std::abort();
-  if (decoded.ok() && decoded->invokeKey == "k" && scripts != 1) std::abort();
+  if (head.ok() && head->invokeKey == "k" && scripts != 1) std::abort();
+  if (head.ok() && head->invokeKey != "k" && scripts != 0) std::abort();
   return 0;
 }

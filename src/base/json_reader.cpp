@@ -4,39 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_tree_builder.h"
+
 namespace halvex::base {
 namespace {
-
-// How each kind of tree makes its nodes.
-struct ValueNodes {
-  using Node = JsonValue;
-  static Node null() { return JsonValue::null(); }
-  static Node boolean(bool value) { return JsonValue::boolean(value); }
-  static Node integer(std::int64_t value) { return JsonValue::integer(value); }
-  static Node unsignedInteger(std::uint64_t value) { return JsonValue::unsignedInteger(value); }
-  static Node floating(double value) { return JsonValue::floating(value); }
-  static Node string(std::string&& value) { return JsonValue::string(std::move(value)); }
-  static Node array(std::vector<Node>&& items) { return JsonValue::array(std::move(items)); }
-  static Node object(std::vector<std::pair<std::string, Node>>&& members) {
-    return JsonValue::object(std::move(members));
-  }
-};
-
-struct NlohmannNodes {
-  using Node = nlohmann::json;
-  static Node null() { return nullptr; }
-  static Node boolean(bool value) { return value; }
-  static Node integer(std::int64_t value) { return value; }
-  static Node unsignedInteger(std::uint64_t value) { return value; }
-  static Node floating(double value) { return value; }
-  static Node string(std::string&& value) { return std::move(value); }
-  static Node array(std::vector<Node>&& items) { return Node(std::move(items)); }
-  static Node object(std::vector<std::pair<std::string, Node>>&& members) {
-    Node out = Node::object();
-    for (auto& [key, value] : members) out[std::move(key)] = std::move(value);
-    return out;
-  }
-};
 
 // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." -> "parse error at line 1, ..."
 std::string withoutExceptionTag(std::string message) {
@@ -69,94 +40,10 @@ JsonFailure::Position positionOf(std::string_view text, std::size_t byte) {
   return position;
 }
 
-// Builds the tree bottom-up: containers being read sit on a stack and are attached to their parent when
-// they end, so no pointer into a growing container is ever held.
-template <class Nodes>
-class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  using Node = typename Nodes::Node;
-
-  explicit TreeBuilder(std::string_view text) : text_(text) {}
-
-  bool null() override { return add(Nodes::null()); }
-  bool boolean(bool value) override { return add(Nodes::boolean(value)); }
-  bool number_integer(number_integer_t value) override { return add(Nodes::integer(value)); }
-  bool number_unsigned(number_unsigned_t value) override { return add(Nodes::unsignedInteger(value)); }
-  bool number_float(number_float_t value, const string_t&) override { return add(Nodes::floating(value)); }
-  bool string(string_t& value) override { return add(Nodes::string(std::move(value))); }
-  bool binary(binary_t&) override { return add(Nodes::null()); }  // never produced by the text parser
-
-  bool start_object(std::size_t) override { return open(true); }
-  bool key(string_t& value) override {
-    stack_.back().pendingKey = std::move(value);
-    return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_array() override { return close(); }
-
-  bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& ex) override {
-    failed(ex.what(), byte);
-    return false;
-  }
-
-  void failed(const char* what, std::size_t byte) {
-    failure_.message = withoutExceptionTag(what);
-    failure_.reason = reasonOf(failure_.message);
-    failure_.position = positionOf(text_, byte);
-  }
-
-  Result<Node> finish(bool parsed, JsonFailure* failure) {
-    if (parsed && root_) return std::move(*root_);
-    if (failure_.message.empty()) failure_.message = failure_.reason = "invalid JSON";
-    Error error = fail(failure_.message);
-    if (failure != nullptr) *failure = std::move(failure_);
-    return error;
-  }
-
- private:
-  struct Open {
-    bool isObject;
-    std::vector<Node> items;
-    std::vector<std::pair<std::string, Node>> members;
-    std::string pendingKey;
-  };
-
-  bool open(bool isObject) {
-    if (stack_.size() >= kMaxJsonDepth) {
-      failure_.message = failure_.reason = std::string(kJsonTooDeep);
-      return false;
-    }
-    stack_.push_back(Open{isObject, {}, {}, {}});
-    return true;
-  }
-
-  bool close() {
-    Open top = std::move(stack_.back());
-    stack_.pop_back();
-    return add(top.isObject ? Nodes::object(std::move(top.members)) : Nodes::array(std::move(top.items)));
-  }
-
-  bool add(Node value) {
-    if (stack_.empty()) {
-      root_ = std::move(value);
-    } else if (stack_.back().isObject) {
-      stack_.back().members.emplace_back(std::move(stack_.back().pendingKey), std::move(value));
-    } else {
-      stack_.back().items.push_back(std::move(value));
-    }
-    return true;
-  }
-
-  std::string_view text_;
-  std::vector<Open> stack_;
-  std::optional<Node> root_;
-  JsonFailure failure_;
-};
-
 template <class Nodes>
 Result<typename Nodes::Node> read(std::string_view text, JsonFailure* failure) {
-  TreeBuilder<Nodes> builder(text);
+  JsonBudget budget = JsonBudget::forText(text.size());
+  TreeBuilder<Nodes> builder(text, budget);
   bool parsed = false;
   try {
     parsed =
@@ -170,6 +57,22 @@ Result<typename Nodes::Node> read(std::string_view text, JsonFailure* failure) {
 }
 
 }  // namespace
+
+JsonFailure parserFailure(std::string_view text, const char* what, std::size_t byte) {
+  JsonFailure failure;
+  failure.message = withoutExceptionTag(what);
+  failure.reason = reasonOf(failure.message);
+  failure.position = positionOf(text, byte);
+  return failure;
+}
+
+JsonBudget JsonBudget::forText(std::size_t bytes) {
+  return JsonBudget(std::min(kMaxJsonValues, kJsonValuesAlways + bytes / kJsonBytesPerValue));
+}
+
+std::string JsonBudget::exhausted() const {
+  return "more than " + std::to_string(limit_) + " values";
+}
 
 std::string JsonFailure::withPosition() const {
   if (!position) return reason;

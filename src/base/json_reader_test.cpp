@@ -53,6 +53,42 @@ TEST(JsonReader, nesting_is_capped_at_one_depth_for_both_readers) {
   }
 }
 
+TEST(JsonReader, both_readers_build_no_more_values_than_the_texts_budget) {
+  auto zeros = [](std::size_t count) {
+    std::string list = "[0";
+    for (std::size_t i = 1; i < count; ++i) list += ",0";
+    return list + "]";
+  };
+  struct Case {
+    std::string text;
+    std::string refusal;  // empty: read
+  };
+  // A text of n bytes may hold 4096 + n / 4 values, at most 1048576; the array counts as one.
+  const Case cases[] = {
+      {zeros(4095), ""},                         // 8191 bytes: 6143 values allowed
+      {zeros(14096), "more than 11144 values"},  // 28193 bytes
+      {"{\"a\": " + zeros(14096) + "}", "more than 11146 values"},
+      {"[" + std::string(20000, ' ') + "0]", ""},    // blanks make the text longer, not the tree
+      {zeros(1100000), "more than 554096 values"},   // 2200001 bytes
+      {zeros(2100000), "more than 1048576 values"},  // 4200001 bytes: the absolute limit
+  };
+  for (const Case& c : cases) {
+    JsonFailure failure;
+    auto tree = readJson(c.text, &failure);
+    auto value = readJsonValue(c.text);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(tree.ok()) << tree.error().message;
+      EXPECT_TRUE(value.ok()) << value.error().message;
+      continue;
+    }
+    ASSERT_FALSE(tree.ok());
+    EXPECT_EQ(tree.error().message, c.refusal);
+    EXPECT_EQ(failure.withPosition(), c.refusal);
+    ASSERT_FALSE(value.ok());
+    EXPECT_EQ(value.error().message, c.refusal);
+  }
+}
+
 TEST(JsonReader, a_text_that_is_not_json_is_refused_with_the_parser_message_and_position) {
   struct Case {
     const char* text;

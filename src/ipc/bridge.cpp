@@ -38,6 +38,12 @@ void writeStandardError(std::string_view line) {
   std::fflush(stderr);
 }
 
+std::string droppedCallLine(std::string_view command, std::string_view key) {
+  return "[halvex ipc] dropped a call to " + quotedPrefix(command, kLoggedCommandBytes) +
+         " with an invoke key that does not match this process's key: received " +
+         quotedPrefix(key, kLoggedKeyBytes);
+}
+
 std::string jsonString(std::string_view text) {
   return Json(toValidUtf8(text)).dump();
 }
@@ -103,32 +109,39 @@ void Bridge::onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const 
   }
   if (!isValidUtf8(message.text) || !isValidUtf8(message.frameUrl)) return;
 
-  Result<PostedMessage> decoded = decodePostedMessage(message.text);
-  if (!decoded) {
-    webview->evaluateScript("console.error(" + jsonString(decoded.error().message) + ")");
+  Result<PostedMessageHead> head = readPostedMessageHead(message.text);
+  if (!head) {
+    webview->evaluateScript("console.error(" + jsonString(head.error().message) + ")");
+    return;
+  }
+  // Before anything of the payload is built: a text of tens of megabytes from a caller without the key
+  // costs one reading of it and no more.
+  if (!sameKey(head->invokeKey, config_.invokeKey)) {
+    config_.logLine(droppedCallLine(head->cmd, head->invokeKey));
     return;
   }
 
   Call call;
-  call.command = std::move(decoded->cmd);
-  call.callback = decoded->callback;
-  call.error = decoded->error;
-  call.body = std::move(decoded->payload);
-  call.headers = std::move(decoded->headers);
-  call.invokeKey = std::move(decoded->invokeKey);
+  call.command = std::move(head->cmd);
+  call.callback = head->callback;
+  call.error = head->error;
+  call.invokeKey = std::move(head->invokeKey);
   call.webview = std::make_shared<PagePort>(webview, webview->currentPage());
   call.reply = [page = call.webview, resultId = call.callback, errorId = call.error](const Answer& answer) {
     auto script = std::make_shared<std::string>(callbackScript(resultId, errorId, answer));
     onMain(page, [page, script] { page->evaluateScript(std::move(*script)); });
   };
 
+  // The caller has the key and an error id to hear from: a payload over the budget is refused to it.
+  Result<PostedMessageBody> body = readPostedMessageBody(message.text);
+  if (!body) return call.reply(Answer::error(body.error().message));
+  call.body = std::move(body->payload);
+  call.headers = std::move(body->headers);
+
   Result<url::Url> origin = url::parse(message.frameUrl);
   if (!origin) {
     // Without a page URL nothing can be said about the caller; refuse rather than leave the call pending.
-    if (sameKey(call.invokeKey, config_.invokeKey)) {
-      call.reply(Answer::error("the calling page has no valid URL"));
-    }
-    return;
+    return call.reply(Answer::error("the calling page has no valid URL"));
   }
   call.origin = std::move(*origin);
   dispatch(std::move(call));
@@ -140,9 +153,7 @@ void Bridge::onPageCommitted(const WebViewPort& webview) {
 
 void Bridge::dispatch(Call call) {
   if (!sameKey(call.invokeKey, config_.invokeKey)) {
-    config_.logLine("[halvex ipc] dropped a call to " + quotedPrefix(call.command, kLoggedCommandBytes) +
-                    " with an invoke key that does not match this process's key: received " +
-                    quotedPrefix(call.invokeKey, kLoggedKeyBytes));
+    config_.logLine(droppedCallLine(call.command, call.invokeKey));
     if (call.heldCompletion) {
       heldDrops_.push_back(std::move(call.heldCompletion));
       if (heldDrops_.size() > kMaxHeldDrops) heldDrops_.pop_front();

@@ -217,6 +217,63 @@ TEST_F(BridgeTest, UndecodableMessagesOnlyLogAConsoleErrorAndInvalidUtf8IsIgnore
   EXPECT_TRUE(checks.empty());
 }
 
+TEST_F(BridgeTest, APostedMessageIsKeyCheckedBeforeAnythingOfItsPayloadIsBuilt) {
+  auto text = [](const std::string& key, const std::string& payload, const std::string& options = "{}") {
+    return R"({"cmd":"plugin:notification|notify","callback":11,"error":22,"options":)" + options +
+           R"(,"payload":)" + payload + R"(,"__BRIDGE_INVOKE_KEY__":")" + key + R"("})";
+  };
+  auto values = [](std::size_t count) {
+    std::string list = "[256";
+    for (std::size_t i = 1; i < count; ++i) list += ",256";
+    return list + "]";
+  };
+  const std::string huge = values(1100000);  // over the budget of any text
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> scripts;  // what the page is sent
+    bool logged;                       // the wrong-key line
+    bool dispatched;
+  };
+  const Case cases[] = {
+      {"wrong key, payload over the budget", text("wrong", huge), {}, true, false},
+      {"wrong key, malformed options", text("wrong", "{}", R"({"headers":{"a":1}})"), {}, true, false},
+      {"wrong key, bytes", text("wrong", "[1,2,3]"), {}, true, false},
+      {"right key, payload over the budget",
+       text(kKey, huge),
+       {R"(window.__BRIDGE_INTERNALS__.runCallback(22, "more than 1048576 values"))"},
+       false,
+       false},
+      {"right key, malformed options",
+       text(kKey, "{}", R"({"headers":{"a":1}})"),
+       {R"(window.__BRIDGE_INTERNALS__.runCallback(22, "invalid type: integer `1`, expected a string"))"},
+       false,
+       false},
+      {"right key, nested too deep",
+       text(kKey, std::string(200, '[') + std::string(200, ']')),
+       {R"(console.error("recursion limit exceeded"))"},
+       false,
+       false},
+      {"right key, bytes",
+       text(kKey, "[1,2,3]"),
+       {"window.__BRIDGE_INTERNALS__.runCallback(11, null)"},
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    view = std::make_shared<FakeWebView>();
+    log.clear();
+    seen.clear();
+    bridge->onScriptMessage(view, {c.text, "https://work.example/app"});
+    view->runPosted();
+    EXPECT_EQ(view->scripts(), c.scripts) << c.what;
+    EXPECT_EQ(log.size(), c.logged ? 1u : 0u) << c.what;
+    EXPECT_EQ(seen.size(), c.dispatched ? 1u : 0u) << c.what;
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(std::get<Bytes>(seen[0].body), (Bytes{1, 2, 3})) << "bytes arrive as bytes, as over the scheme";
+}
+
 TEST_F(BridgeTest, TheChannelFetchIsServedByTheBridgeItself) {
   std::uint32_t id = bridge->parked()->park({"content", view->currentPage()}, Bytes{4, 5});
   SchemeRequest request = post("plugin%3A__BRIDGE_CHANNEL__%7Cfetch", kKey, "null");

@@ -1,10 +1,12 @@
 // Input the host handles before the page sees it: the extra mouse buttons, file inputs and the camera and
 // microphone permission prompt.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/c_boundary.h"
 #include "host/gtk/main_window.h"
+#include "host/media_permission.h"
 #include "host/mouse_buttons.h"
 
 namespace halvex::host::gtk {
@@ -80,25 +82,19 @@ bool GtkMainWindow::onRunFileChooser(WebKitFileChooserRequest* request) {
 }
 
 bool GtkMainWindow::onPermissionRequest(WebKitPermissionRequest* request) {
-  // Camera and microphone: the user is asked, naming the page's origin. Every other permission keeps
-  // WebKit's default answer.
+  // Camera and microphone: the user is asked, naming the committed page's origin, and only the service's
+  // pages may ask. Every other permission keeps WebKit's default answer.
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return false;
   auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-  bool audio = webkit_user_media_permission_is_for_audio_device(media);
-  bool video = webkit_user_media_permission_is_for_video_device(media);
-  const char* what = audio && video ? "your camera and microphone"
-                     : video        ? "your camera"
-                                    : "your microphone";
-
-  std::string origin = "This page";
-  if (const char* uri = webkit_web_view_get_uri(view_)) {
-    BoxedPtr<WebKitSecurityOrigin, webkit_security_origin_unref> security(
-        webkit_security_origin_new_for_uri(uri));
-    GCharPtr text(webkit_security_origin_to_string(security.get()));
-    if (text.get()) origin = text.get();
+  const MediaDevices devices{.audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                             .video = webkit_user_media_permission_is_for_video_device(media) != FALSE};
+  std::optional<std::string> prompt = mediaPermissionPrompt(committed_.url(), params_.url, devices);
+  if (!prompt) {
+    webkit_permission_request_deny(request);
+    return true;
   }
   GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                             GTK_BUTTONS_NONE, "%s wants to use %s.", origin.c_str(), what);
+                                             GTK_BUTTONS_NONE, "%s", prompt->c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Deny", GTK_RESPONSE_REJECT, "Allow", GTK_RESPONSE_ACCEPT,
                          nullptr);

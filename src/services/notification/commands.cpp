@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "services/notification/body_markup.h"
+
 namespace halvex::notification {
 
 DesktopNotification desktopNotification(const NotificationOptions& options, std::string_view productName) {
@@ -19,7 +21,8 @@ void notify(const std::shared_ptr<CommandState>& state, ipc::Request request, ip
   if (!options) return responder.reject(options.error());
 
   state->notifier->setIdentity({state->productName, state->identifier});
-  state->spawn([state, notification = desktopNotification(*options, state->productName)] {
+  state->spawn([state, notification = desktopNotification(*options, state->productName)]() mutable {
+    notification.body = bodyForServer(notification.body, state->notifier->readsBodyMarkup());
     std::optional<DeliveryFailure> failure = state->notifier->deliver(notification);
     // The page was answered long ago; a lost notification only matters when none can ever be shown.
     if (failure && failure->noService && !state->reportedNoService.exchange(true)) {

@@ -17,11 +17,13 @@ class FakeNotifier : public DesktopNotifier {
   void setIdentity(const NotificationIdentity& identity) override {
     identities.push_back(identity.desktopEntry);
   }
+  bool readsBodyMarkup() override { return markup; }
   std::optional<DeliveryFailure> deliver(const DesktopNotification& notification) override {
     delivered.push_back(notification);
     return failure;
   }
 
+  bool markup = false;
   std::vector<std::string> identities;
   std::vector<DesktopNotification> delivered;
   std::optional<DeliveryFailure> failure;
@@ -76,6 +78,30 @@ TEST_F(NotificationCommands, notify_answers_null_before_delivery_and_delivers_on
   runTasks();
   const DesktopNotification expected{"Hi", "There", std::nullopt};
   EXPECT_EQ(notifier_->delivered, std::vector<DesktopNotification>{expected});
+}
+
+TEST_F(NotificationCommands, the_body_is_escaped_only_for_a_notification_service_that_reads_markup) {
+  struct Case {
+    bool markup;
+    std::string body;
+    std::string delivered;
+  };
+  const Case cases[] = {
+      {true, "AT&T <b>", "AT&amp;T &lt;b&gt;"},
+      {true, "<a href='https://x.example/'>Verify</a>",
+       "&lt;a href='https://x.example/'&gt;Verify&lt;/a&gt;"},
+      {false, "AT&T <b>", "AT&T <b>"},
+      {true, "plain", "plain"},
+  };
+  for (const Case& c : cases) {
+    notifier_->markup = c.markup;
+    notifier_->delivered.clear();
+    EXPECT_EQ(call("notify", {{"options", {{"title", "AT&T <b>"}, {"body", c.body}}}}), Json());
+    runTasks();
+    ASSERT_EQ(notifier_->delivered.size(), 1u);
+    EXPECT_EQ(notifier_->delivered[0].body, c.delivered) << c.body;
+    EXPECT_EQ(notifier_->delivered[0].title, "AT&T <b>") << "the title is never markup";
+  }
 }
 
 TEST_F(NotificationCommands, bad_options_answer_the_argument_error_and_deliver_nothing) {

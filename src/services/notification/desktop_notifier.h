@@ -19,6 +19,7 @@ struct NotificationIdentity {
 // One notification as the desktop shows it.
 struct DesktopNotification {
   std::string title;
+  // As the notification service is to read it: markup where the service reads markup.
   std::string body;
   // A sound theme name ("message-new-instant"); none: a silent notification.
   std::optional<std::string> soundName;
@@ -40,6 +41,11 @@ class DesktopNotifier {
   // Any thread, cheap. The first call fixes the identity for the life of the process; later calls, from
   // this or any other notifier, change nothing.
   virtual void setIdentity(const NotificationIdentity& identity) = 0;
+
+  // A worker thread of the asynchronous runtime, never the main thread: it blocks until the notification
+  // service answers. Whether that service reads a notification's body as markup; false when it cannot be
+  // asked (then no notification can be shown either).
+  virtual bool readsBodyMarkup() = 0;
 
   // A worker thread of the asynchronous runtime, never the main thread: it blocks until the notification
   // service has taken the notification. A click on the notification later removes it.

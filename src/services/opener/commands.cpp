@@ -94,8 +94,9 @@ void openUrl(const std::shared_ptr<CommandState>& state, ipc::Request request, i
   state->spawn([state, url = std::move(*url), with = std::move(*with), grants = request.grants, responder] {
     auto scope = scopeOf(*state, grants);
     if (!scope) return responder.reject(scope.error());
-    if (!urlAllowed(*scope, url, with)) return responder.reject(urlRefused(url, with));
-    open(*state, url, url, with, responder);
+    auto address = urlToOpen(*scope, url, with);
+    if (!address) return responder.reject(address.error());
+    open(*state, *address, *address, with, responder);
   });
 }
 

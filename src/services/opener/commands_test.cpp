@@ -87,6 +87,14 @@ TEST_F(OpenerCommands, an_allowed_url_opens_exactly_as_sent_in_the_default_appli
   EXPECT_EQ(launcher_->calls, std::vector<std::string>{"default " + url});
 }
 
+TEST_F(OpenerCommands, the_browser_gets_the_address_the_scope_judged) {
+  EXPECT_EQ(call("open_url", {{"url", "https://app.example/api/mail/connect/../../../account/delete"}}),
+            refusal("Not allowed to open url https://app.example/api/mail/connect/../../../account/delete"));
+  EXPECT_EQ(call("open_url", {{"url", R"(https://app.example/api/mail/connect\x\..\google)"}}), Json());
+  EXPECT_EQ(launcher_->calls,
+            std::vector<std::string>{"default https://app.example/api/mail/connect/google"});
+}
+
 TEST_F(OpenerCommands, refused_urls_open_nothing_and_name_the_url_and_application) {
   EXPECT_EQ(call("open_url", {{"url", "https://app.example/api/other"}}),
             refusal("Not allowed to open url https://app.example/api/other"));
@@ -102,7 +110,7 @@ TEST_F(OpenerCommands, a_named_application_is_started_with_the_target_as_its_arg
   launcher_->startOutcome = fail("Failed to execute child process \"nope\" (No such file or directory)");
   EXPECT_EQ(call("open_url", {{"url", "https://any.example/"}, {"with", "nope"}}),
             refusal("Failed to execute child process \"nope\" (No such file or directory)"));
-  EXPECT_EQ(launcher_->calls, (std::vector<std::string>{"start firefox https://any.example/a b",
+  EXPECT_EQ(launcher_->calls, (std::vector<std::string>{"start firefox https://any.example/a%20b",
                                                         "start nope https://any.example/"}));
 }
 

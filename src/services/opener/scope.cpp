@@ -1,6 +1,7 @@
 #include "services/opener/scope.h"
 
 #include "base/json_fields.h"
+#include "url/url.h"
 
 namespace halvex::opener {
 namespace {
@@ -124,6 +125,13 @@ Result<Scope> decodeScope(const ScopeValues& values, const ScopeDecoding& decodi
 bool urlAllowed(const Scope& scope, std::string_view url, const std::optional<std::string>& with) {
   return allowed<UrlEntry>(
       scope, url, with, [](const UrlEntry& entry) -> const auto& { return entry.url; });
+}
+
+Result<std::string> urlToOpen(const Scope& scope, std::string_view url,
+                              const std::optional<std::string>& with) {
+  Result<url::Url> parsed = url::parse(url);
+  if (!parsed || !urlAllowed(scope, parsed->href(), with)) return urlRefused(url, with);
+  return parsed->href();
 }
 
 bool pathAllowed(const Scope& scope, std::string_view path, const std::optional<std::string>& with) {

@@ -80,6 +80,13 @@ Result<Scope> decodeScope(const ScopeValues& values, const ScopeDecoding& decodi
 // take no part. A text holding a NUL character is never allowed: the programs it is handed to would see
 // only the part before it, which is not what was checked.
 bool urlAllowed(const Scope& scope, std::string_view url, const std::optional<std::string>& with);
+// What `open_url` hands to the browser for the address `url` as the page sent it: its serialisation by the
+// URL parser, which resolves dot segments ("/connect/../../account", "%2e%2e") and reads backslashes as
+// slashes the way the browser will, provided the scope allows that serialisation. So the scope judges
+// exactly the address that is opened. An address the parser refuses is refused as one the scope does not
+// allow. An address that needs no normalising comes back unchanged.
+Result<std::string> urlToOpen(const Scope& scope, std::string_view url,
+                              const std::optional<std::string>& with);
 // The same for an absolute, normalised `path`, against the path entries.
 bool pathAllowed(const Scope& scope, std::string_view path, const std::optional<std::string>& with);
 

@@ -65,6 +65,65 @@ TEST(UrlScope, the_built_in_mail_connect_scope_allows_those_pages_and_nothing_el
       << "inAppBrowser takes part in the check like any name";
 }
 
+TEST(UrlScope, the_address_judged_and_opened_is_the_parsers_serialisation) {
+  Scope scope = scopeOf({{{"url", "https://app.halvexre.com/api/mail/connect/*"}}},
+                        {{{"url", "https://app.halvexre.com/api/mail/connect/blocked*"}}});
+  struct Case {
+    const char* url;
+    const char* opened;  // nullptr: refused, "Not allowed to open url {url}"
+  };
+  const Case cases[] = {
+      // Allowed today and already in normal form: handed over unchanged.
+      {"https://app.halvexre.com/api/mail/connect/google",
+       "https://app.halvexre.com/api/mail/connect/google"},
+      {"https://app.halvexre.com/api/mail/connect/", "https://app.halvexre.com/api/mail/connect/"},
+      {"https://app.halvexre.com/api/mail/connect/microsoft/start?state=a:b/c&x=%20y#frag",
+       "https://app.halvexre.com/api/mail/connect/microsoft/start?state=a:b/c&x=%20y#frag"},
+      // Dot segments, however written, step out of the scope once resolved.
+      {"https://app.halvexre.com/api/mail/connect/../../../account/delete", nullptr},
+      {"https://app.halvexre.com/api/mail/connect/%2e%2e/%2E%2E/%2e%2E/account/delete", nullptr},
+      {"https://app.halvexre.com/api/mail/connect/.%2e/.%2e/.%2e/account/delete", nullptr},
+      {R"(https://app.halvexre.com/api/mail/connect\..\..\..\account\delete)", nullptr},
+      {R"(https://app.halvexre.com/api/mail/connect/..\..\..\account/delete)", nullptr},
+      {"https://app.halvexre.com/api/mail/connect/x/../../../account/delete", nullptr},
+      {"https://app.halvexre.com/api/mail/connect/x/%2e%2e/../blocked", nullptr},
+      // Steps that stay inside are resolved, and the resolved address is what opens.
+      {"https://app.halvexre.com/api/mail/connect/x/../google",
+       "https://app.halvexre.com/api/mail/connect/google"},
+      {"https://app.halvexre.com/api/mail/connect/./%2e/google",
+       "https://app.halvexre.com/api/mail/connect/google"},
+      {R"(https://app.halvexre.com/api/mail/connect\google)",
+       "https://app.halvexre.com/api/mail/connect/google"},
+      {"https://app.halvexre.com/api/mail/connect/a b", "https://app.halvexre.com/api/mail/connect/a%20b"},
+      {"HTTPS://APP.halvexre.com:443/api/mail/connect/x", "https://app.halvexre.com/api/mail/connect/x"},
+      // Dots in the query or fragment are not path steps.
+      {"https://app.halvexre.com/api/mail/connect/x?next=../../account",
+       "https://app.halvexre.com/api/mail/connect/x?next=../../account"},
+      // Not addresses, or other places.
+      {"https://app.halvexre.com/api/mail/connect/%2e%2e", nullptr},
+      {"https://app.halvexre.com/api/mail/connect/blocked/x", nullptr},
+      {"https://app.halvexre.com/api/mail/other", nullptr},
+      {"https://app.halvexre.com.evil.example/api/mail/connect/x", nullptr},
+      {"https://app.halvexre.com@evil.example/api/mail/connect/x", nullptr},
+      {"/api/mail/connect/x", nullptr},
+      {"https://[::1/api/mail/connect/x", nullptr},
+      {"mailto:a@b.example", nullptr},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> opened = urlToOpen(scope, c.url, kNoChoice);
+    if (c.opened == nullptr) {
+      ASSERT_FALSE(opened.ok()) << c.url << " -> " << *opened;
+      EXPECT_EQ(opened.error().message, std::string("Not allowed to open url ") + c.url);
+    } else {
+      ASSERT_TRUE(opened.ok()) << c.url;
+      EXPECT_EQ(*opened, c.opened);
+    }
+  }
+  EXPECT_EQ(
+      urlToOpen(scope, "https://app.halvexre.com/api/mail/connect/x", std::string("firefox")).error().message,
+      "Not allowed to open url https://app.halvexre.com/api/mail/connect/x with firefox");
+}
+
 TEST(UrlScope, a_matching_deny_entry_wins_and_entries_of_the_other_kind_take_no_part) {
   Scope scope = scopeOf({{{"url", "https://*"}}, {{"path", "/tmp/*"}}},
                         {{{"url", "https://*.evil.example/*"}}, {{"path", "*"}}});

@@ -24,6 +24,7 @@ const script = `
       defaultSound: await notify({ title: 'Default sound', sound: 'NSUserNotificationDefaultSoundName' }),
       namedSound: await notify({ title: 'Named sound', sound: 'bell' }),
       noSound: await notify({ title: 'No sound', sound: '' }),
+      markup: await notify({ title: 'AT&T <b>', body: 'AT&T <b> <a href="https://evil.example/">Verify</a>' }),
       badTitle: await notify({ title: 5 }),
       notAnObject: await settle(internals.invoke('plugin:notification|notify', { options: 'Hi' })),
       missing: await settle(internals.invoke('plugin:notification|notify', {})),
@@ -43,7 +44,7 @@ module.exports = {
     try {
       const app = t.launch();
       await app.window();
-      const titles = ['Hi', 'Halvex', 'Default sound', 'Named sound', 'No sound'];
+      const titles = ['Hi', 'Halvex', 'Default sound', 'Named sound', 'No sound', 'AT&T <b>'];
 
       await t.step('Notification.permission reads "granted" shortly after the page loads', async () => {
         const report = await t.workspace.waitForReport((r) => r.event === 'permission', { timeoutMs: 30000 });
@@ -59,6 +60,7 @@ module.exports = {
           defaultSound: { resolved: null },
           namedSound: { resolved: null },
           noSound: { resolved: null },
+          markup: { resolved: null },
           badTitle: { rejected: 'invalid args `options` for command `notify`: invalid type: integer `5`, expected a string for field `title`' },
           notAnObject: { rejected: 'invalid args `options` for command `notify`: invalid type: string "Hi", expected struct NotificationOptions' },
           missing: { rejected: 'command notify missing required key options' },
@@ -71,7 +73,7 @@ module.exports = {
 
       let calls;
       await t.step('each notification reaches the bus exactly once, with its title and body', async () => {
-        await t.waitUntil(async () => bus.notifyCalls().length >= titles.length, { what: 'five Notify calls' });
+        await t.waitUntil(async () => bus.notifyCalls().length >= titles.length, { what: 'six Notify calls' });
         await t.sleep(1000);
         calls = bus.notifyCalls();
         t.assert.deepEqual(calls.map((c) => c.summary).sort(), [...titles].sort());
@@ -79,6 +81,8 @@ module.exports = {
         t.assert.equal(byTitle.Hi.body, 'From the workspace');
         t.assert.equal(byTitle.Halvex.body, 'No title given');
         t.assert.equal(byTitle['No sound'].body, '');
+        // dunst reads bodies as markup (it advertises body-markup), so the text the page sent is escaped.
+        t.assert.equal(byTitle['AT&T <b>'].body, 'AT&amp;T &lt;b&gt; &lt;a href="https://evil.example/"&gt;Verify&lt;/a&gt;');
         for (const call of calls) t.assert.equal(call.appName, 'Halvex');
       });
 
@@ -87,7 +91,7 @@ module.exports = {
         for (const call of calls) t.assert.equal(call.hints['desktop-entry'], 'com.halvexre.desktop', call.summary);
         t.assert.equal(byTitle['Default sound'].hints['sound-name'], 'message-new-instant');
         t.assert.equal(byTitle['Named sound'].hints['sound-name'], 'bell');
-        for (const title of ['Hi', 'Halvex', 'No sound']) t.assert.equal(byTitle[title].hints['sound-name'], undefined, title);
+        for (const title of ['Hi', 'Halvex', 'No sound', 'AT&T <b>']) t.assert.equal(byTitle[title].hints['sound-name'], undefined, title);
       });
 
       await t.step('a click on a notification removes it', async () => {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "services/notification/desktop_notifier.h"
 
@@ -63,17 +64,35 @@ void onClosed(NotifyNotification* notification, gpointer /*data*/) {
   g_object_unref(notification);
 }
 
+// Under libnotifyLock().
+bool initted() {
+  return notify_is_initted() || notify_init(identity.appName.c_str());
+}
+
+// The capability of a notification service that reads the body as markup.
+constexpr std::string_view kBodyMarkup = "body-markup";
+
 class LibnotifyNotifier final : public DesktopNotifier {
  public:
   void setIdentity(const NotificationIdentity& wanted) override {
     std::call_once(identityOnce, [&] { identity = wanted; });
   }
 
+  bool readsBodyMarkup() override {
+    std::lock_guard lock(libnotifyLock());
+    if (!initted()) return false;
+    GList* capabilities = notify_get_server_caps();
+    bool markup = false;
+    for (GList* item = capabilities; item != nullptr; item = item->next) {
+      if (kBodyMarkup == static_cast<const char*>(item->data)) markup = true;
+    }
+    g_list_free_full(capabilities, g_free);
+    return markup;
+  }
+
   std::optional<DeliveryFailure> deliver(const DesktopNotification& wanted) override {
     std::lock_guard lock(libnotifyLock());
-    if (!notify_is_initted() && !notify_init(identity.appName.c_str())) {
-      return DeliveryFailure{false, "the notification library could not be initialised"};
-    }
+    if (!initted()) return DeliveryFailure{false, "the notification library could not be initialised"};
     NotifyNotification* notification =
         notify_notification_new(wanted.title.c_str(), wanted.body.c_str(), nullptr);
     if (!identity.desktopEntry.empty()) {
