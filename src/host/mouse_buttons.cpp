@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace halvex::host {
 
@@ -34,6 +35,23 @@ std::uint32_t domButtonsMask(HeldButtons held, int domButton, bool down) {
   if (held.middle) mask |= 4;
   if (down) mask |= domButton == 3 ? 8u : 16u;
   return mask;
+}
+
+int ClickCounter::press(unsigned pointerButton, std::uint32_t timeMs, double x, double y,
+                        ClickLimits limits) {
+  const bool continues = count_ > 0 && pointerButton == button_ &&
+                         static_cast<std::uint32_t>(timeMs - time_) < limits.intervalMs &&
+                         std::abs(x - x_) <= limits.distance && std::abs(y - y_) <= limits.distance;
+  count_ = continues && count_ < std::numeric_limits<int>::max() ? count_ + 1 : 1;
+  button_ = pointerButton;
+  time_ = timeMs;
+  x_ = x;
+  y_ = y;
+  return count_;
+}
+
+int ClickCounter::release(unsigned pointerButton) const {
+  return count_ > 0 && pointerButton == button_ ? count_ : 1;
 }
 
 std::string extraButtonScript(const ExtraButtonEvent& event) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace halvex::host {
 namespace {
@@ -30,6 +31,57 @@ TEST(ExtraButtons, the_buttons_mask_counts_held_buttons_and_a_pressed_extra_butt
   };
   for (const auto& c : cases)
     EXPECT_EQ(domButtonsMask(c.held, c.button, c.down), c.mask) << c.button << (c.down ? " down" : " up");
+}
+
+// `detail` is the click count, as the toolkit's double-click time and distance make it.
+TEST(ExtraButtons, the_click_count_grows_with_quick_near_presses_of_one_button) {
+  struct Step {
+    bool down;
+    unsigned button;
+    std::uint32_t time;
+    double x, y;
+    int count;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const ClickLimits limits{.intervalMs = 400, .distance = 5};
+  const Case cases[] = {
+      {"a single click", {{true, 8, 1000, 10, 10, 1}, {false, 8, 1050, 10, 10, 1}}},
+      {"a double click, both releases report their press",
+       {{true, 8, 1000, 10, 10, 1},
+        {false, 8, 1050, 10, 10, 1},
+        {true, 8, 1200, 12, 8, 2},
+        {false, 8, 1250, 12, 8, 2}}},
+      {"a triple and a fourth click",
+       {{true, 9, 0, 0, 0, 1},
+        {true, 9, 399, 5, 5, 2},
+        {true, 9, 700, 0, 0, 3},
+        {true, 9, 800, 5, 0, 4},
+        {false, 9, 850, 5, 0, 4}}},
+      {"too late", {{true, 8, 1000, 10, 10, 1}, {true, 8, 1400, 10, 10, 1}}},
+      {"too far across", {{true, 8, 1000, 10, 10, 1}, {true, 8, 1100, 15.5, 10, 1}}},
+      {"too far down", {{true, 8, 1000, 10, 10, 1}, {true, 8, 1100, 10, 4, 1}}},
+      {"another extra button",
+       {{true, 8, 1000, 10, 10, 1}, {true, 9, 1100, 10, 10, 1}, {true, 9, 1200, 10, 10, 2}}},
+      {"an ordinary click in between",
+       {{true, 8, 1000, 10, 10, 1}, {true, 1, 1050, 10, 10, 1}, {true, 8, 1100, 10, 10, 1}}},
+      {"a release of a button whose press was not seen",
+       {{true, 8, 1000, 10, 10, 1}, {false, 9, 1010, 0, 0, 1}}},
+      {"across the event clock's wrap", {{true, 8, 0xFFFFFF00u, 10, 10, 1}, {true, 8, 0x40, 10, 10, 2}}},
+  };
+  for (const Case& c : cases) {
+    ClickCounter counter;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      const int count = step.down ? counter.press(step.button, step.time, step.x, step.y, limits)
+                                  : counter.release(step.button);
+      EXPECT_EQ(count, step.count) << c.what << ", step " << i;
+    }
+  }
+  ExtraButtonEvent tripleUp{.down = false, .button = 3, .detail = 3};
+  EXPECT_NE(extraButtonScript(tripleUp).find("detail: 3,"), std::string::npos);
 }
 
 TEST(ExtraButtons, only_an_uncancelled_mouseup_moves_in_history) {

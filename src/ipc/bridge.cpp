@@ -127,9 +127,19 @@ void Bridge::onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const 
   call.error = head->error;
   call.invokeKey = std::move(head->invokeKey);
   call.webview = std::make_shared<PagePort>(webview, webview->currentPage());
-  call.reply = [page = call.webview, resultId = call.callback, errorId = call.error](const Answer& answer) {
+  call.reply = [page = call.webview, resultId = call.callback, errorId = call.error,
+                command = quotedPrefix(call.command, kLoggedCommandBytes),
+                logLine = config_.logLine](const Answer& answer) {
     auto script = std::make_shared<std::string>(callbackScript(resultId, errorId, answer));
-    onMain(page, [page, script] { page->evaluateScript(std::move(*script)); });
+    onMain(page, [page, script, command, logLine] {
+      // The answer is the calling page's: a page that has replaced it, of whatever origin, must not get
+      // it, not even as a callback id it does not know.
+      if (page->page() != page->currentPage()) {
+        logLine("[halvex ipc] dropped the answer to " + command + ": the page that made the call is gone");
+        return;
+      }
+      page->evaluateScript(std::move(*script));
+    });
   };
 
   // The caller has the key and an error id to hear from: a payload over the budget is refused to it.

@@ -74,7 +74,8 @@ struct BridgeConfig {
   std::string invokeKey;
   AccessCheck checkAccess;
   ServiceLookup findService;
-  // Where the one diagnostic line of a wrong-key drop goes; standard error when empty.
+  // Where the diagnostic lines go (a call dropped for a wrong key, an answer dropped because its page is
+  // gone); standard error when empty.
   std::function<void(std::string_view line)> logLine;
 };
 

@@ -379,8 +379,14 @@ TEST_F(BridgeTest, ParkedPayloadsAndLateAnswersStayWithThePageThatMadeTheCall) {
   view->commit("https://evil.example/");
   for (auto& worker : workers) worker.join();
   workers.clear();
+  log.clear();
   view->runPosted();
   EXPECT_TRUE(view->scripts().empty()) << view->lastScript();
+  // The dropped answer, and only the answer, leaves one line.
+  EXPECT_EQ(log,
+            (std::vector<std::string>{
+                R"([halvex ipc] dropped the answer to "plugin:notification|later": the page that made the )"
+                R"(call is gone)"}));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Domain to ASCII: UTS #46 ToASCII, non-transitional, with the bidi and joiner rules on and the hyphen,
-// STD3 and DNS length rules off. Non-ASCII domains go through ICU's UTS #46 implementation, as in browser
-// engines. ASCII domains, which are nearly all of them, are only lower-cased: under UTS #46 with the STD3
-// rules off every ASCII code point is valid or maps to its lower case. ASCII "xn--" labels are kept as
-// given, not decoded and re-validated, which is what the web-platform-tests expect ("https://xn--/" and
-// "http://a.b.c.xn--pokxncvks" parse).
+// STD3 and DNS length rules off, through ICU's UTS #46 implementation as in the web view's engine. ASCII
+// domains without an "xn--" label, which are nearly all of them, are only lower-cased: under UTS #46 with
+// the STD3 rules off every ASCII code point is valid or maps to its lower case. A domain with an "xn--"
+// label goes through ICU even when it is ASCII, so that the label must decode to a valid one ("xn--" alone,
+// "xn--pokxncvks" and "xn--ab-" fail). The bidi rule holds for every label of a domain that has a
+// right-to-left label, the first included: "1.\u05D0" fails, as it does in the engine.
 #include <unicode/uidna.h>
 
 #include <climits>
@@ -101,6 +102,20 @@ bool idnaToAscii(std::string_view domain, std::string& out) {
   return (*errors & UIDNA_ERROR_HYPHEN_3_4) == 0 || !hasDecodedAceLabel(out);
 }
 
+bool viaIdna(std::string_view domain, std::string& out) {
+  return idnaToAscii(domain, out) && !out.empty() && allowedDomain(out);
+}
+
+// Whether a label of the lower-cased ASCII `domain` begins with "xn--".
+bool hasAceLabel(std::string_view domain) {
+  for (;;) {
+    if (domain.starts_with("xn--")) return true;
+    const size_t dot = domain.find('.');
+    if (dot == std::string_view::npos) return false;
+    domain.remove_prefix(dot + 1);
+  }
+}
+
 }  // namespace
 
 bool domainToAscii(std::string_view domain, std::string& out) {
@@ -109,11 +124,11 @@ bool domainToAscii(std::string_view domain, std::string& out) {
   out.resize(domain.size());
   for (size_t i = 0; i < domain.size(); ++i) {
     const char c = domain[i];
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return idnaToAscii(domain, out) && !out.empty() && allowedDomain(out);
+    if (static_cast<unsigned char>(c) >= 0x80) return viaIdna(domain, out);
     if (isForbiddenDomainCodePoint(c)) return false;
     out[i] = toAsciiLower(c);
   }
+  if (hasAceLabel(out)) return viaIdna(domain, out);
   return !out.empty();
 }
 

@@ -76,6 +76,14 @@ TEST(UrlIdna, RightToLeftLabelsFollowTheBidiRule) {
       {"holding a left-to-right letter", "\u05D0a", std::nullopt},
       {"next to a left-to-right label ending in a digit", "a1.\u05D0", "a1.xn--4db"},
       {"next to a left-to-right label starting with a digit", "1a.\u05D0", std::nullopt},
+      // A label of digits is a left-to-right label that starts with a digit: the web view's engine refuses
+      // these hosts too, however the right-to-left label is written.
+      {"after a label that is a number", "1.\u05D0", std::nullopt},
+      {"after a longer number", "123.\u05D0", std::nullopt},
+      {"after a number written in full-width digits", "\uFF11.\u05D0", std::nullopt},
+      {"after a number, as an A-label", "1.xn--4db", std::nullopt},
+      {"before a label that is a number", "\u05D0.1.a", std::nullopt},
+      {"a number label without a right-to-left label", "1.\u00FC", "1.xn--tda"},
   });
 }
 
@@ -89,8 +97,16 @@ TEST(UrlIdna, PunycodeLabelsMustDecodeToValidLabels) {
       {"decodes to ASCII only", "\u00FC.xn--ab-", std::nullopt},
       {"decodes to a label that maps", "\u00FC.xn--pokxncvks", std::nullopt},
       {"a Unicode label behind xn--", "xn--\u00FC", std::nullopt},
-      // ASCII domains are only lower-cased (the web-platform-tests keep "xn--" and such labels).
-      {"an ASCII domain", "a.b.XN--LS8H", "a.b.xn--ls8h"},
+      // ASCII domains with an "xn--" label are checked the same way.
+      {"valid, in an ASCII domain", "a.b.XN--LS8H", "a.b.xn--ls8h"},
+      {"valid, first in an ASCII domain", "Xn--Zca.a", "xn--zca.a"},
+      {"empty, in an ASCII domain", "xn--", std::nullopt},
+      {"empty, last in an ASCII domain", "a.xn--", std::nullopt},
+      {"decodes to ASCII only, in an ASCII domain", "a.xn--ab-", std::nullopt},
+      {"decodes to a label that maps, in an ASCII domain", "a.b.c.xn--pokxncvks", std::nullopt},
+      {"not Punycode, in an ASCII domain", "xn--ls8h=", std::nullopt},
+      {"decodes to a disallowed code point, in an ASCII domain", "a.xn--a", std::nullopt},
+      {"xn-- inside a label is no A-label", "axn--b.xn-c", "axn--b.xn-c"},
   });
 }
 

@@ -21,6 +21,23 @@ const std::map<std::pair<std::string, std::string>, std::string>& knownFailures(
   return cases;
 }
 
+// Cases this copy of the data expects to parse that the web view's engine refuses, and so does this
+// parser: a label that begins with "xn--" must decode to a valid label ("xn--" alone decodes to nothing,
+// "xn--pokxncvks" to a label that maps to another). Each must fail to parse.
+const std::set<std::pair<std::string, std::string>>& refusedAceLabels() {
+  static const std::set<std::pair<std::string, std::string>> cases = {
+      {"http://a.b.c.xn--pokxncvks", ""},
+      {"http://10.0.0.xn--pokxncvks", ""},
+      {"http://a.b.c.XN--pokxncvks", ""},
+      {"http://a.b.c.Xn--pokxncvks", ""},
+      {"http://10.0.0.XN--pokxncvks", ""},
+      {"http://10.0.0.xN--pokxncvks", ""},
+      {"file://xn--/p", ""},
+      {"https://xn--/", ""},
+  };
+  return cases;
+}
+
 nlohmann::json loadCases() {
   std::ifstream file(std::string(HALVEX_TESTDATA_DIR) + "/wpt/urltestdata.json");
   return nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
@@ -68,12 +85,16 @@ TEST(UrlWpt, EveryCaseOfTheUrlTestDataParsesAsExpectedExceptTheListedOnes) {
   const nlohmann::json cases = loadCases();
   ASSERT_TRUE(cases.is_array()) << "cannot read urltestdata.json";
   int total = 0, passed = 0;
+  std::size_t seenRefused = 0;
   std::set<std::pair<std::string, std::string>> failedListed;
   for (const auto& test : cases) {
     if (!test.is_object()) continue;  // section comments
     ++total;
-    const std::string problem = check(test);
     const auto key = std::make_pair(test["input"].get<std::string>(), str(test["base"]));
+    const bool refused = refusedAceLabels().contains(key);
+    seenRefused += refused ? 1 : 0;
+    const std::string problem = check(
+        refused ? nlohmann::json{{"input", key.first}, {"base", test["base"]}, {"failure", true}} : test);
     const bool listed = knownFailures().contains(key);
     if (problem.empty()) {
       ++passed;
@@ -86,6 +107,7 @@ TEST(UrlWpt, EveryCaseOfTheUrlTestDataParsesAsExpectedExceptTheListedOnes) {
   }
   std::cout << "[ WPT ] " << passed << " of " << total << " URL cases pass\n";
   EXPECT_GT(total, 800);
+  EXPECT_EQ(seenRefused, refusedAceLabels().size()) << "a refused case is no longer in the data";
 }
 
 }  // namespace

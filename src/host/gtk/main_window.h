@@ -21,6 +21,7 @@
 #include "host/crash_guard.h"
 #include "host/drag_tracker.h"
 #include "host/gtk/gobject_ptr.h"
+#include "host/mouse_buttons.h"
 #include "host/pending_scripts.h"
 #include "host/window_host.h"
 
@@ -132,6 +133,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   PendingScripts pending_;
   CommittedPage committed_;
   CrashGuard crashGuard_;
+  ClickCounter clicks_;  // the page's `detail` of the extra buttons
   bool fullScreen_ = false;
   bool minimized_ = false;
   bool destroyed_ = false;

@@ -1,5 +1,6 @@
 // Input the host handles before the page sees it: the extra mouse buttons, file inputs and the camera and
 // microphone permission prompt.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,22 @@ void GtkMainWindow::connectInput() {
 }
 
 bool GtkMainWindow::onExtraButton(GdkEventButton* event) {
+  // GTK adds a second event for double and triple clicks; the plain press already carried the click, and
+  // was counted.
+  int clicks = 1;
+  if (event->type == GDK_BUTTON_PRESS) {
+    gint intervalMs = 400;
+    gint distance = 5;
+    g_object_get(gtk_widget_get_settings(GTK_WIDGET(view_)), "gtk-double-click-time", &intervalMs,
+                 "gtk-double-click-distance", &distance, nullptr);
+    const ClickLimits limits{.intervalMs = static_cast<std::uint32_t>(std::max(intervalMs, 0)),
+                             .distance = static_cast<double>(distance)};
+    clicks = clicks_.press(event->button, event->time, event->x, event->y, limits);
+  } else if (event->type == GDK_BUTTON_RELEASE) {
+    clicks = clicks_.release(event->button);
+  }
   auto button = domButtonForPointerButton(event->button);
   if (!button) return false;
-  // GTK adds a second event for double and triple clicks; the plain press already carried the click.
   if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return true;
   ExtraButtonEvent page;
   page.down = event->type == GDK_BUTTON_PRESS;
@@ -34,7 +48,7 @@ bool GtkMainWindow::onExtraButton(GdkEventButton* event) {
                          .secondary = (event->state & GDK_BUTTON3_MASK) != 0,
                          .middle = (event->state & GDK_BUTTON2_MASK) != 0};
   page.buttons = domButtonsMask(held, *button, page.down);
-  page.detail = 1;
+  page.detail = clicks;
   page.x = event->x;
   page.y = event->y;
   page.ctrlKey = (event->state & GDK_CONTROL_MASK) != 0;

@@ -122,6 +122,8 @@ bool GtkMainWindow::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyD
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       // A response the web view cannot show, or one the server marks as an attachment, would become a
       // download; nothing is downloaded here, so such a response is dropped and the current page stays.
+      // Allowing it would not show nothing: WebKitGTK commits it and shows its bytes as text in place of
+      // the page.
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       if (webkit_response_policy_decision_is_mime_type_supported(response) &&
           !isAttachment(webkit_response_policy_decision_get_response(response))) {

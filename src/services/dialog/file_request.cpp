@@ -1,8 +1,10 @@
 #include "services/dialog/file_request.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "ipc/arg_decode.h"
 
 namespace halvex::dialog {
@@ -133,6 +135,19 @@ StartLocation startLocationFor(const std::string& defaultPath) {
   return start;
 }
 
+std::vector<std::string> allowedExtensions(const std::vector<FileFilter>& filters) {
+  std::vector<std::string> extensions;
+  for (const FileFilter& filter : filters) {
+    for (const std::string& extension : filter.extensions) {
+      const bool repeated = std::ranges::any_of(extensions, [&](const std::string& kept) {
+        return base::equalsIgnoringAsciiCase(kept, extension);
+      });
+      if (!repeated) extensions.push_back(extension);
+    }
+  }
+  return extensions;
+}
+
 FileRequest openRequest(const OpenOptions& options) {
   FileRequest request;
   if (options.directory) {
@@ -141,7 +156,7 @@ FileRequest openRequest(const OpenOptions& options) {
     request.mode = options.multiple ? FileDialogMode::PickFiles : FileDialogMode::PickFile;
   }
   request.title = options.title;
-  request.filters = options.filters;
+  request.extensions = allowedExtensions(options.filters);
   if (options.defaultPath) request.start = startLocationFor(*options.defaultPath);
   request.canCreateDirectories = options.canCreateDirectories;
   return request;
@@ -151,7 +166,7 @@ FileRequest saveRequest(const SaveOptions& options) {
   FileRequest request;
   request.mode = FileDialogMode::SaveFile;
   request.title = options.title;
-  request.filters = options.filters;
+  request.extensions = allowedExtensions(options.filters);
   if (options.defaultPath) request.start = startLocationFor(*options.defaultPath);
   request.canCreateDirectories = options.canCreateDirectories;
   return request;

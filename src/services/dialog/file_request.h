@@ -64,13 +64,19 @@ StartLocation startLocationFor(const std::string& defaultPath);
 struct FileRequest {
   FileDialogMode mode = FileDialogMode::PickFile;
   std::optional<std::string> title;
-  std::vector<FileFilter> filters;
+  // The file types that can be chosen: the extensions of every filter, shown together as one type without
+  // the filters' names. Empty: any file.
+  std::vector<std::string> extensions;
   StartLocation start;
   // None leaves the dialog's own default.
   std::optional<bool> canCreateDirectories;
   // The label of the window the dialog belongs to; none for the main window.
   std::optional<std::string> parent;
 };
+
+// The extensions of all `filters` in one list, in order, each once (extensions match in any letter case,
+// so "CSV" repeats "csv").
+std::vector<std::string> allowedExtensions(const std::vector<FileFilter>& filters);
 
 FileRequest openRequest(const OpenOptions& options);
 FileRequest saveRequest(const SaveOptions& options);

@@ -124,9 +124,36 @@ TEST(FileRequests, open_picks_files_or_folders_one_or_several_and_save_one_name)
   EXPECT_EQ(request.mode, FileDialogMode::SaveFile);
   EXPECT_EQ(request.title, "Export");
   EXPECT_EQ(request.start, (StartLocation{"/no/such/folder", "out.csv"}));
-  EXPECT_EQ(request.filters, (std::vector<FileFilter>{{"Sheets", {"csv"}}}));
+  EXPECT_EQ(request.extensions, (std::vector<std::string>{"csv"}));
   EXPECT_EQ(request.canCreateDirectories, true);
   EXPECT_FALSE(decodeSaveOptions("x"));
+}
+
+// The dialog offers one file type made of every filter's extensions; the filters' names are not shown.
+TEST(FileRequests, several_filters_become_one_list_of_all_their_extensions) {
+  struct Case {
+    const char* what;
+    std::vector<FileFilter> filters;
+    std::vector<std::string> extensions;
+  };
+  const Case cases[] = {
+      {"no filter", {}, {}},
+      {"one filter", {{"Sheets", {"csv", "xlsx"}}}, {"csv", "xlsx"}},
+      {"several, in order", {{"Sheets", {"csv", "xlsx"}}, {"Text", {"txt"}}}, {"csv", "xlsx", "txt"}},
+      {"a repeat across filters", {{"A", {"csv", "txt"}}, {"B", {"txt", "md"}}}, {"csv", "txt", "md"}},
+      {"a repeat in another case", {{"A", {"jpg"}}, {"B", {"JPG", "Png"}}, {"C", {"png"}}}, {"jpg", "Png"}},
+      {"a filter without extensions", {{"Nothing", {}}, {"Text", {"txt"}}}, {"txt"}},
+      {"only filters without extensions", {{"Nothing", {}}}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(allowedExtensions(c.filters), c.extensions) << c.what;
+    OpenOptions open;
+    open.filters = c.filters;
+    EXPECT_EQ(openRequest(open).extensions, c.extensions) << c.what;
+    SaveOptions save;
+    save.filters = c.filters;
+    EXPECT_EQ(saveRequest(save).extensions, c.extensions) << c.what;
+  }
 }
 
 }  // namespace

@@ -106,15 +106,16 @@ Result<std::vector<std::uint8_t>> downloadWithEvents(const Update& update,
       });
 }
 
-// Installs the archive kept for `rid`; runs on a worker thread.
+// Installs the archive kept for `rid`, then drops it whatever came of the install: the page forgets its
+// bytes either way, so a kept archive could only be installed again after another download. Runs on a
+// worker thread.
 Result<void> installKept(const std::shared_ptr<CommandState>& shared, std::uint32_t rid,
                          const Update& update) {
   auto archive = shared->releases.archive(rid);
   if (!archive) return fail(std::string(kNotDownloaded));
   auto installed = updater::install(update, *archive, shared->environment.executable);
-  if (!installed) return installed.error();
   shared->releases.dropArchive(rid);
-  return {};
+  return installed;
 }
 
 }  // namespace
@@ -194,8 +195,8 @@ void install(const std::shared_ptr<CommandState>& shared, ipc::Request request, 
   shared->environment.spawn(
       [shared, updateRid = *updateRid, bytesRid = *bytesRid, update = std::move(*update), responder] {
         auto installed = installKept(shared, updateRid, update);
-        if (!installed) return responder.reject(installed.error());
         shared->downloads.drop(bytesRid);
+        if (!installed) return responder.reject(installed.error());
         responder.resolve(Json());
       });
 }

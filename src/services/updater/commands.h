@@ -14,7 +14,8 @@
 //   download_and_install {rid, onEvent?: channel, headers?, timeout?} -> null; download's channel messages,
 //                        then the install
 // Headers and timeout of download apply to that download only, on top of those of the check.
-// Neither restarts the application; the archive is dropped once installed.
+// Neither restarts the application; an install drops the archive and its bytes rid whether it worked or
+// not, as the page forgets the bytes either way.
 //
 // Threads: handlers run on the main thread, decode their arguments there and hand the network work to
 // `spawn`, which runs it on a worker thread; the answer is sent from that worker.

@@ -110,8 +110,29 @@ TEST_F(UpdaterCommands, check_describes_the_release_and_download_answers_the_rid
   Json bytesRid = call("download", {{"rid", found["rid"]}});
   ASSERT_TRUE(bytesRid.is_number_unsigned()) << bytesRid;
   // No bundle was laid out at the executable's place, so there is nothing an install may replace.
-  EXPECT_EQ(call("install", {{"updateRid", found["rid"]}, {"bytesRid", bytesRid}}),
-            (Json{{"error", errors::kNoBundlePath}}));
+  const Json both = {{"updateRid", found["rid"]}, {"bytesRid", bytesRid}};
+  EXPECT_EQ(call("install", both), (Json{{"error", errors::kNoBundlePath}}));
+}
+
+// The page forgets its bytes after an install that failed as after one that worked; so does the service.
+TEST_F(UpdaterCommands, a_failed_install_drops_the_bytes_and_the_archive_so_a_retry_downloads_again) {
+  Json rid = call("check", Json::object())["rid"];
+  const Json first = {{"updateRid", rid}, {"bytesRid", call("download", {{"rid", rid}})}};
+  const Json second = {{"updateRid", rid}, {"bytesRid", call("download", {{"rid", rid}})}};
+  EXPECT_EQ(call("install", first), (Json{{"error", errors::kNoBundlePath}}));
+  EXPECT_EQ(call("install", first), (Json{{"error", kUnknownBytes}}));
+  // Another rid of the same release finds its archive gone.
+  EXPECT_EQ(call("install", second), (Json{{"error", kNotDownloaded}}));
+  // So does a failed download and install.
+  const Json third = {{"updateRid", rid}, {"bytesRid", call("download", {{"rid", rid}})}};
+  EXPECT_EQ(call("download_and_install", {{"rid", rid}}), (Json{{"error", errors::kNoBundlePath}}));
+  EXPECT_EQ(call("install", third), (Json{{"error", kNotDownloaded}}));
+
+  // Once a bundle is there, a new download installs.
+  testing::makeBundle(bundle_, "1.4.0");
+  const Json retry = {{"updateRid", rid}, {"bytesRid", call("download", {{"rid", rid}})}};
+  EXPECT_EQ(call("install", retry), Json());
+  EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
 }
 
 TEST_F(UpdaterCommands, install_replaces_the_bundle_with_the_downloaded_release_and_drops_the_bytes) {

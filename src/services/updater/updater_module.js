@@ -15,7 +15,7 @@ if ('__BRIDGE__' in window) {
     const Resource = core.Resource
     const Channel = core.Channel
     const invoke = (cmd, args) => window.__BRIDGE_INTERNALS__.invoke(cmd, args)
-    const then = (promise, onFulfilled) => apply(promiseThen, promise, [onFulfilled])
+    const then = (promise, onFulfilled, onRejected) => apply(promiseThen, promise, [onFulfilled, onRejected])
 
     // Headers go as the name-value pairs a Headers object makes of them: names in lower case, in order.
     function withHeaderPairs(options) {
@@ -61,8 +61,14 @@ if ('__BRIDGE__' in window) {
         const bytes = this.#bytes
         if (!bytes) return apply(promiseReject, NativePromise, [new NativeError('Update.install called before Update.download')])
         const args = { ...withHeaderPairs(options), updateRid: this.rid, bytesRid: bytes.rid }
-        return then(invoke('plugin:updater|install', args), () => {
+        // The native side lets go of the bytes whether or not the install worked: another try downloads
+        // them again.
+        const forget = () => {
           this.#bytes = null
+        }
+        return then(invoke('plugin:updater|install', args), forget, (error) => {
+          forget()
+          return apply(promiseReject, NativePromise, [error])
         })
       }
       downloadAndInstall(onEvent, options) {

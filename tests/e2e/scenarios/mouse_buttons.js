@@ -7,7 +7,7 @@ const second = `
   for (const type of ['mousedown', 'mouseup']) {
     document.addEventListener(type, (e) => {
       if (location.search.includes('cancel') && type === 'mouseup') e.preventDefault();
-      report({ event: 'mouse', type, button: e.button, search: location.search, x: e.clientX, y: e.clientY, at: performance.now() });
+      report({ event: 'mouse', type, button: e.button, detail: e.detail, search: location.search, x: e.clientX, y: e.clientY, at: performance.now() });
     });
   }
   window.addEventListener('pageshow', () => report({ event: 'shown', search: location.search }));`;
@@ -58,6 +58,21 @@ module.exports = {
       const sentinel = t.workspace.reportsMatching((r) => r.event === 'mouse' && r.button === 0);
       t.assert.deepEqual(sentinel.map((r) => r.search), ['?cancel', '?cancel']);
       t.assert.deepEqual(t.workspace.reportsMatching((r) => r.page === '/app' && r.visit === 3), []);
+    });
+
+    await t.step('a double click counts its clicks in detail', async () => {
+      const since = Date.now();
+      await app.xdotool(['click', '--repeat', '2', '--delay', '60', '8']);
+      const back = (type, detail) => (r) => r.event === 'mouse' && r.button === 3 && r.type === type && r.detail === detail;
+      for (const [type, detail] of [['mousedown', 1], ['mouseup', 1], ['mousedown', 2], ['mouseup', 2]])
+        await t.workspace.waitForReport(back(type, detail), { since });
+      // The forward button's release is the sentinel: nothing of the double click comes after it.
+      await app.click(id, 500, 400, 9);
+      await t.workspace.waitForReport((r) => r.event === 'mouse' && r.button === 4 && r.type === 'mouseup', { since });
+      const events = t.workspace
+        .reportsMatching((r) => r.event === 'mouse' && r.button === 3 && r.search === '?cancel' && r.receivedAt >= since)
+        .sort((a, b) => a.at - b.at);
+      t.assert.deepEqual(events.map((e) => [e.type, e.detail]), [['mousedown', 1], ['mouseup', 1], ['mousedown', 2], ['mouseup', 2]]);
     });
   },
 };

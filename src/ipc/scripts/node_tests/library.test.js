@@ -379,6 +379,17 @@ const cases = [
     calls: [['plugin:updater|download', { headers: [['x-a', '1']], onEvent: CHANNEL, rid: 3 }, 11], ['plugin:updater|install', { updateRid: 3, bytesRid: 11 }, null]],
     result: 'Update.install called before Update.download',
   },
+  {
+    fns: [],
+    run: async (B) => {
+      const update = new B.updater.Update(updateAnswer())
+      await update.download()
+      const failed = await update.install().catch((e) => e)
+      return [failed, await update.install().catch((e) => e.message)]
+    },
+    calls: [['plugin:updater|download', { onEvent: CHANNEL, rid: 3 }, 11], ['plugin:updater|install', { updateRid: 3, bytesRid: 11 }, { reject: 'no bundle' }]],
+    result: ['no bundle', 'Update.install called before Update.download'],
+  },
   { fns: ['updater.Update#downloadAndInstall'], run: (B) => new B.updater.Update(updateAnswer()).downloadAndInstall(), calls: [['plugin:updater|download_and_install', { onEvent: CHANNEL, rid: 3 }, null]], result: null },
   {
     fns: ['updater.Update#close'],

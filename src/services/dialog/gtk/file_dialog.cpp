@@ -109,11 +109,16 @@ void showFileDialog(const FileRequest& request, std::function<void(ChosenPaths)>
       chooser, request.mode == FileDialogMode::PickFiles || request.mode == FileDialogMode::PickFolders);
   if (request.mode == FileDialogMode::SaveFile) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
 
-  for (const FileFilter& filter : request.filters) {
+  if (!request.extensions.empty()) {
+    // One type for all the extensions. The chooser shows a name for every type it offers (a nameless one
+    // as "Untitled filter"), so this one is named by its extensions: "*.csv *.txt".
     GtkFileFilter* gtkFilter = gtk_file_filter_new();
-    gtk_file_filter_set_name(gtkFilter, filter.name.c_str());
-    for (const std::string& extension : filter.extensions)
+    std::string name;
+    for (const std::string& extension : request.extensions) {
       gtk_file_filter_add_pattern(gtkFilter, extensionPattern(extension).c_str());
+      name += (name.empty() ? "*." : " *.") + extension;
+    }
+    gtk_file_filter_set_name(gtkFilter, name.c_str());
     gtk_file_chooser_add_filter(chooser, gtkFilter);  // takes the floating reference
   }
 
