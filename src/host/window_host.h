@@ -94,6 +94,10 @@ struct AppIdentity {
   // The application's icon at several sizes: every window's icon (the desktop picks the size it shows)
   // and the About dialog's logo (the largest). Empty: the desktop's generic icon.
   std::vector<IconImage> icons;
+  // True: one process per user. The first process owns the identifier on the session bus; a later start
+  // presents the first one's main window, passing on the desktop's activation token, and its run() returns 0
+  // without calling onReady. False: processes run side by side, each with its own window.
+  bool singleInstance = true;
 };
 
 class Host {

@@ -1,10 +1,12 @@
 #include "app/startup/startup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "app/startup/fatal.h"
+#include "app/startup/instances.h"
 #include "app/startup/page_interface.h"
 #include "app/startup/services.h"
 #include "app/startup/windows.h"
@@ -33,7 +35,8 @@ StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialo
 
 host::AppIdentity programIdentity(std::vector<host::IconImage> icons) {
   return {std::string(settings::kIdentifier), std::string(settings::kProductName),
-          std::string(settings::kVersion), std::move(icons)};
+          std::string(settings::kVersion), std::move(icons),
+          singleInstance(std::getenv(kMultipleInstancesVariable))};
 }
 
 Result<void> applicationSetup(const AppHandle& app) {

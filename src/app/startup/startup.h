@@ -36,7 +36,8 @@ struct StartupSteps {
 StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs = nullptr,
                                  PolicyBuilder buildPolicy = policy::buildCapabilityPolicy);
 
-// The identity the host gives the application: the build's identifier, product name and version.
+// The identity the host gives the application: the build's identifier, product name and version, and
+// whether this process must be the user's only one (app/startup/instances.h).
 host::AppIdentity programIdentity(std::vector<host::IconImage> icons = {});
 
 // The application's setup hook: starts the update task (app/update/update_task.h) on a thread of its own

@@ -39,6 +39,7 @@ class GtkHost final : public Host, public EventLoop {
   void perform(MenuAction action);
   void showAbout();
   void applyIcons();
+  void releaseBusName();
 
   AppIdentity identity_;
   GObjectPtr<GtkApplication> app_;
