@@ -122,6 +122,12 @@ class Host {
 
   // The main window, or nullptr before creation and after it was destroyed.
   virtual Window* mainWindow() = 0;
+
+  // Brings the main window to the front, as the desktop's activation of the application does; nothing
+  // without one. `activationToken` came with the user's action elsewhere (a click on a notification): a
+  // startup id on X11, an activation token on Wayland, which lets the window manager raise the window
+  // although the user did not click it. Empty: none came.
+  virtual void presentMainWindow(const std::string& activationToken) = 0;
 };
 
 // The platform's host, chosen by the build (GTK + WebKitGTK on Linux). Creating it touches no display;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/c_boundary.h"
+#include "host/gtk/startup_token.h"
 #include "host/gtk/main_thread.h"
 
 namespace halvex::host {
@@ -173,6 +174,15 @@ void GtkHost::onActivate() {
   g_application_hold(G_APPLICATION(app_.get()));
   if (onReady_) onReady_();
   g_application_release(G_APPLICATION(app_.get()));
+}
+
+void GtkHost::presentMainWindow(const std::string& activationToken) {
+  GtkWindow* window = window_ ? window_->gtkWindow() : nullptr;
+  if (window == nullptr) return;
+  if (!activationToken.empty()) useStartupToken(gtk_widget_get_display(GTK_WIDGET(window)), activationToken);
+  gtk_window_present(window);
+  // Ends the desktop's startup sequence for the token, as GtkApplication does after an activation.
+  if (!activationToken.empty()) gdk_notify_startup_complete();
 }
 
 void GtkHost::applyMenu() {
