@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/c_boundary.h"
-#include "host/gtk/startup_token.h"
 #include "host/gtk/main_thread.h"
+#include "host/gtk/startup_token.h"
 
 namespace halvex::host {
 namespace gtk {

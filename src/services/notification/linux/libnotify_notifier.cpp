@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "base/c_boundary.h"
-
 #include "services/notification/desktop_notifier.h"
 
 namespace halvex::notification {
@@ -99,10 +98,9 @@ class LibnotifyNotifier final : public DesktopNotifier {
                                    g_variant_new_string(wanted.soundName->c_str()));
     }
     // Each notification holds the handler, which may outlive this notifier on the desktop.
-    notify_notification_add_action(notification, "default", "Open", onClicked,
-                                   new std::shared_ptr<const ClickHandler>(clickHandler_), [](gpointer data) {
-                                     delete static_cast<std::shared_ptr<const ClickHandler>*>(data);
-                                   });
+    notify_notification_add_action(
+        notification, "default", "Open", onClicked, new std::shared_ptr<const ClickHandler>(clickHandler_),
+        [](gpointer data) { delete static_cast<std::shared_ptr<const ClickHandler>*>(data); });
     // The reference from notify_notification_new now belongs to the "closed" handler; this function keeps
     // one of its own while it works, because the notification can be closed before show() returns.
     gulong closed = g_signal_connect(notification, "closed", G_CALLBACK(onClosed), nullptr);
