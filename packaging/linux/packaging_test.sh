@@ -34,12 +34,13 @@ check "the bundle marker beside it" test -f "$work/Halvex/.halvex-bundle"
 check "the desktop file named after the identifier" test -f "$work/Halvex/$id.desktop"
 check "the desktop file is valid" desktop-file-validate "$work/Halvex/$id.desktop"
 check "the desktop file names the icon by identifier" grep -qx "Icon=$id" "$work/Halvex/$id.desktop"
-for size in 32 128 256; do
+for size in 32 48 128 256; do
   check "the ${size}-pixel icon" test "$(png_size "$work/Halvex/icons/${size}x${size}.png")" = "${size}x${size}"
 done
+check "the scalable icon is an SVG document" grep -q '^<svg xmlns="http://www.w3.org/2000/svg"' "$work/Halvex/icons/scalable.svg"
 check "nothing beside the bundle's own files" \
   test "$(cd "$work/Halvex" && find . | LC_ALL=C sort | tr '\n' ' ')" = \
-  ". ./.halvex-bundle ./$id.desktop ./halvex ./halvex-bundle-swap ./icons ./icons/128x128.png ./icons/256x256.png ./icons/32x32.png "
+  ". ./.halvex-bundle ./$id.desktop ./halvex ./halvex-bundle-swap ./icons ./icons/128x128.png ./icons/256x256.png ./icons/32x32.png ./icons/48x48.png ./icons/scalable.svg "
 
 # The release archive from it: one top-level folder.
 "$release_tool" pack "$work/Halvex" --output "$work/Halvex-$version.tar.gz" >/dev/null
@@ -59,7 +60,7 @@ check "the executable under /opt/Halvex" listed "-rwxr-xr-x /opt/Halvex/halvex"
 check "the updater's swap helper beside it" listed "-rwxr-xr-x /opt/Halvex/halvex-bundle-swap"
 check "the marker under /opt/Halvex" listed "-rw-r--r-- /opt/Halvex/.halvex-bundle"
 check "the desktop file in the system place" listed "-rw-r--r-- /usr/share/applications/$id.desktop"
-for size in 32 128 256; do
+for size in 32 48 128 256; do
   check "the ${size}-pixel icon in hicolor" listed "-rw-r--r-- /usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
 done
 check "the polkit action of the updater's helper" listed "-rw-r--r-- /usr/share/polkit-1/actions/$id.update.policy"
@@ -68,6 +69,14 @@ check "the action names the installed helper" \
   grep -qF '<annotate key="org.freedesktop.policykit.exec.path">/opt/Halvex/halvex-bundle-swap</annotate>' "$work/action.policy"
 check "the action's prompt says what it is for" \
   grep -qF '<message>Authentication is required to update Halvex</message>' "$work/action.policy"
+check "the scalable icon in hicolor" listed "-rw-r--r-- /usr/share/icons/hicolor/scalable/apps/$id.svg"
+check "the AppStream metainfo in the system place" listed "-rw-r--r-- /usr/share/metainfo/$id.metainfo.xml"
+dpkg-deb -x "$deb" "$work/root"
+check "the metainfo is valid AppStream" appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml"
+check "the metainfo names this release" grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" \
+  "$work/root/usr/share/metainfo/$id.metainfo.xml"
+check "the metainfo's launchable is the packaged desktop file" \
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$work/root/usr/share/metainfo/$id.metainfo.xml"
 check "/usr/bin/halvex links to the bundle's executable" listed "lrwxrwxrwx /usr/bin/halvex -> /opt/Halvex/halvex"
 check "the package is named and versioned" test "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = \
   "Package: halvex Version: $version "

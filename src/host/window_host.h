@@ -94,6 +94,10 @@ struct AppIdentity {
   // The application's icon at several sizes: every window's icon (the desktop picks the size it shows)
   // and the About dialog's logo (the largest). Empty: the desktop's generic icon.
   std::vector<IconImage> icons;
+  // True: one process per user. The first process owns the identifier on the session bus; a later start
+  // presents the first one's main window, passing on the desktop's activation token, and its run() returns 0
+  // without calling onReady. False: processes run side by side, each with its own window.
+  bool singleInstance = true;
 };
 
 class Host {
@@ -118,6 +122,12 @@ class Host {
 
   // The main window, or nullptr before creation and after it was destroyed.
   virtual Window* mainWindow() = 0;
+
+  // Brings the main window to the front, as the desktop's activation of the application does; nothing
+  // without one. `activationToken` came with the user's action elsewhere (a click on a notification): a
+  // startup id on X11, an activation token on Wayland, which lets the window manager raise the window
+  // although the user did not click it. Empty: none came.
+  virtual void presentMainWindow(const std::string& activationToken) = 0;
 };
 
 // The platform's host, chosen by the build (GTK + WebKitGTK on Linux). Creating it touches no display;

@@ -47,6 +47,10 @@ struct ServiceContext {
   ScopeSource scope = {};
   // Where the service keeps state that other parts of the program read.
   StateStore& state;
+  // Main thread. Brings the application's main window to the front after the user acted on something of
+  // the service's outside it; `activationToken` is the desktop's token for that action, empty when none
+  // came. Empty for setups that do not use it (tests of other services).
+  std::function<void(const std::string& activationToken)> bringToFront = {};
 };
 
 struct ServiceRecord {

@@ -1,5 +1,7 @@
 #include "app/config/default_icon.h"
 
+#include <cstdio>
+
 namespace halvex::app {
 
 namespace {
@@ -9,6 +11,14 @@ namespace {
 // 32-pixel icon has its centre at (x + 0.5, y + 0.5).
 constexpr double kGrid = kDefaultIconSize;
 constexpr double kRadius = 6;
+constexpr std::uint8_t kTeal[3] = {0x1f, 0x6f, 0x8b};
+
+// An axis-aligned rectangle of the grid, its left and top edges inside, its right and bottom edges outside.
+struct Rect {
+  double left, top, right, bottom;
+};
+// The letter: its two stems and the bar between them.
+constexpr Rect kLetter[] = {{9, 8, 13, 24}, {19, 8, 23, 24}, {13, 14, 19, 18}};
 
 constexpr bool insideRoundedSquare(double u, double v) {
   // Distance to the nearest corner centre, for points in a corner box; every other point is inside.
@@ -22,18 +32,16 @@ constexpr bool insideRoundedSquare(double u, double v) {
 }
 
 constexpr bool onLetter(double u, double v) {
-  const bool inRows = v >= 8 && v < 24;
-  const bool leftStem = u >= 9 && u < 13;
-  const bool rightStem = u >= 19 && u < 23;
-  const bool bar = u >= 13 && u < 19 && v >= 14 && v < 18;
-  return inRows && (leftStem || rightStem || bar);
+  for (const Rect& part : kLetter) {
+    if (u >= part.left && u < part.right && v >= part.top && v < part.bottom) return true;
+  }
+  return false;
 }
 
 // Each pixel averages samplesPerAxis² points spread evenly over it. With one sample per pixel at 32 pixels
 // the points are the grid's pixel centres, which reproduces the built-in icon exactly.
 template <class Pixels>
 constexpr void drawMark(std::uint32_t size, std::uint32_t samplesPerAxis, Pixels& pixels) {
-  constexpr std::uint8_t kTeal[3] = {0x1f, 0x6f, 0x8b};
   const double scale = kGrid / size;
   const std::uint32_t samples = samplesPerAxis * samplesPerAxis;
   for (std::uint32_t y = 0; y < size; ++y) {
@@ -81,6 +89,27 @@ std::vector<std::uint8_t> drawDefaultIcon(std::uint32_t size) {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
   drawMark(size, 4, pixels);
   return pixels;
+}
+
+std::string defaultIconSvg() {
+  // The rounded square's edges lie where the distance test above puts them: half a unit inside the grid.
+  char text[512];
+  int used =
+      std::snprintf(text, sizeof text,
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" "
+                    "viewBox=\"0 0 %g %g\">\n"
+                    "  <rect x=\"0.5\" y=\"0.5\" width=\"%g\" height=\"%g\" rx=\"%g\" "
+                    "fill=\"#%02x%02x%02x\"/>\n  <path fill=\"#ffffff\" d=\"",
+                    kGrid, kGrid, kGrid, kGrid, kGrid - 1, kGrid - 1, kRadius, kTeal[0], kTeal[1], kTeal[2]);
+  std::string svg(text, static_cast<std::size_t>(used));
+  // One path of the letter's parts, so that no seam shows where they meet.
+  for (const Rect& part : kLetter) {
+    used = std::snprintf(text, sizeof text, "M%g %gH%gV%gH%gZ", part.left, part.top, part.right, part.bottom,
+                         part.left);
+    svg.append(text, static_cast<std::size_t>(used));
+  }
+  svg += "\"/>\n</svg>\n";
+  return svg;
 }
 
 }  // namespace halvex::app

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace halvex::app {
@@ -24,5 +25,8 @@ Icon defaultWindowIcon();
 // The same mark at size × size pixels, in the layout above, for the packaging icons and the About dialog.
 // At 32 pixels these are exactly the window icon's pixels; at other sizes edges are smoothed.
 std::vector<std::uint8_t> drawDefaultIcon(std::uint32_t size);
+
+// The same mark as an SVG document on the 32-unit grid, for the scalable packaging icon.
+std::string defaultIconSvg();
 
 }  // namespace halvex::app

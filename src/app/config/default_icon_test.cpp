@@ -45,5 +45,13 @@ TEST(DefaultIcon, LargerSizesShowTheSameMarkWithSmoothCorners) {
   }
 }
 
+TEST(DefaultIcon, TheScalableIconIsTheSameMarkOnTheSameGrid) {
+  EXPECT_EQ(defaultIconSvg(),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">\n"
+            "  <rect x=\"0.5\" y=\"0.5\" width=\"31\" height=\"31\" rx=\"6\" fill=\"#1f6f8b\"/>\n"
+            "  <path fill=\"#ffffff\" d=\"M9 8H13V24H9ZM19 8H23V24H19ZM13 14H19V18H13Z\"/>\n"
+            "</svg>\n");
+}
+
 }  // namespace
 }  // namespace halvex::app

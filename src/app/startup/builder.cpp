@@ -57,6 +57,10 @@ Result<AppHandle> Builder::build(std::shared_ptr<const ApplicationContext> conte
         .package = {package.name, package.version, app->context().config().identifier},
         .scope = scopeSource(app->sharedContext(), service.name),
         .state = app->stateStore(),
+        .bringToFront =
+            [target = &host](const std::string& activationToken) {
+              target->presentMainWindow(activationToken);
+            },
     };
     if (auto done = service.setup(serviceContext); !done) return done.error();
   }

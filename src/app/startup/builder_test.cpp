@@ -118,6 +118,21 @@ TEST(Builder, GivesEachSetupThePackageTheApplicationStoreAndTheMainThreadPoster)
   EXPECT_EQ(static_cast<testing::FakeLoop&>(host.loop()).posted.size(), 1u);
 }
 
+// A service whose notification the user clicked brings the host's main window forward with the token.
+TEST(Builder, GivesEachSetupAWayToBringTheMainWindowForward) {
+  testing::FakeHost host;
+  Builder builder("k");
+  services::ServiceRecord notifier = record("notifier");
+  notifier.setup = [](services::ServiceContext& service) -> Result<void> {
+    EXPECT_TRUE(service.bringToFront);
+    if (service.bringToFront) service.bringToFront("token-1_TIME42");
+    return {};
+  };
+  ASSERT_TRUE(builder.registerService(std::move(notifier)).ok());
+  ASSERT_TRUE(std::move(builder).build(context(), host).ok());
+  EXPECT_EQ(host.presentedWith, std::vector<std::string>{"token-1_TIME42"});
+}
+
 // The opener's scope comes from the policy: the values of the grants a call carries, nothing without them.
 TEST(Builder, GivesEachSetupTheIdentifierAndTheScopeOfItsCallsGrants) {
   testing::FakeHost host;

@@ -77,10 +77,16 @@ class FakeHost final : public host::Host {
 
   host::Window* mainWindow() override { return window_.get(); }
 
+  void presentMainWindow(const std::string& activationToken) override {
+    presentedWith.push_back(activationToken);
+  }
+
   // What start-up asked for, in order: "installMenu", "run", "createMainWindow", "ready done".
   std::vector<std::string> events;
   std::optional<host::MenuBar> installedMenu;
   std::vector<host::MainWindowParams> specs;
+  // The activation token of every presentMainWindow() call, in order.
+  std::vector<std::string> presentedWith;
   std::optional<std::string> windowError;  // createMainWindow fails with this text when set
   int exitStatus = 0;
 

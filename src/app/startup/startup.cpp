@@ -1,11 +1,17 @@
 #include "app/startup/startup.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "app/menu_entry/refresh.h"
+#include "app/menu_entry/user_entry.h"
 #include "app/startup/fatal.h"
+#include "app/startup/instances.h"
 #include "app/startup/page_interface.h"
+#include "app/startup/runtime.h"
 #include "app/startup/services.h"
 #include "app/startup/windows.h"
 #include "app/update/program_operations.h"
@@ -33,7 +39,8 @@ StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialo
 
 host::AppIdentity programIdentity(std::vector<host::IconImage> icons) {
   return {std::string(settings::kIdentifier), std::string(settings::kProductName),
-          std::string(settings::kVersion), std::move(icons)};
+          std::string(settings::kVersion), std::move(icons),
+          singleInstance(std::getenv(kMultipleInstancesVariable))};
 }
 
 Result<void> applicationSetup(const AppHandle& app) {
@@ -42,6 +49,16 @@ Result<void> applicationSetup(const AppHandle& app) {
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
   std::optional<std::filesystem::path> bundle;
   if (auto found = updater::bundlePathFor(executable)) bundle = std::move(found).value();
+
+  // The menu entry of a bundle the user installed by hand; file work, so on a worker.
+  if (auto home = menu_entry::dataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))) {
+    spawnDetached([executable, id = app->context().config().identifier, home = *home] {
+      if (auto written = menu_entry::refreshUserMenuEntry(executable, id, home); !written) {
+        std::fprintf(stderr, "[halvex] the menu entry was not written: %s\n",
+                     written.error().message.c_str());
+      }
+    });
+  }
 
   update::startUpdateTask({
       .operations = update::programOperations({

@@ -36,11 +36,13 @@ struct StartupSteps {
 StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs = nullptr,
                                  PolicyBuilder buildPolicy = policy::buildCapabilityPolicy);
 
-// The identity the host gives the application: the build's identifier, product name and version.
+// The identity the host gives the application: the build's identifier, product name and version, and
+// whether this process must be the user's only one (app/startup/instances.h).
 host::AppIdentity programIdentity(std::vector<host::IconImage> icons = {});
 
-// The application's setup hook: starts the update task (app/update/update_task.h) on a thread of its own
-// and returns success at once; the task's first check comes 15 seconds later.
+// The application's setup hook: refreshes the user's menu entry of a bundle installed by hand
+// (app/menu_entry/user_entry.h) and starts the update task (app/update/update_task.h), each on a thread of
+// its own, and returns success at once; the task's first check comes 15 seconds later.
 Result<void> applicationSetup(const AppHandle& app);
 
 // Runs start-up, in order: builder and invoke key; service registration (the steps' services, then the

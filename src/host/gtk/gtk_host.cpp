@@ -8,6 +8,7 @@
 
 #include "base/c_boundary.h"
 #include "host/gtk/main_thread.h"
+#include "host/gtk/startup_token.h"
 
 namespace halvex::host {
 namespace gtk {
@@ -48,6 +49,9 @@ const char* actionName(MenuAction action) {
   return nullptr;
 }
 
+// How long a quitting process waits for the bus to take back the application's name.
+constexpr int kReleaseNameTimeoutMs = 2000;
+
 struct ActionTarget {
   class GtkHost* host;
   MenuAction action;
@@ -56,9 +60,16 @@ struct ActionTarget {
 }  // namespace
 
 GtkHost::GtkHost(AppIdentity identity) : identity_(std::move(identity)) {
-  // Several copies may run side by side (a restart after an update starts the next before this one ends).
-  app_ =
-      GObjectPtr<GtkApplication>::adopt(gtk_application_new(identity_.id.c_str(), G_APPLICATION_NON_UNIQUE));
+  // GTK 3 reads a launcher's token only from DESKTOP_STARTUP_ID, for its first window and for the activation
+  // it sends a running process; newer launchers on Wayland may pass XDG_ACTIVATION_TOKEN alone. Neither may
+  // reach the programs this process starts later (GTK clears its own variable when it reads it).
+  if (const char* token = g_getenv("XDG_ACTIVATION_TOKEN")) {
+    if (g_getenv("DESKTOP_STARTUP_ID") == nullptr) g_setenv("DESKTOP_STARTUP_ID", token, TRUE);
+    g_unsetenv("XDG_ACTIVATION_TOKEN");
+  }
+  const GApplicationFlags flags =
+      identity_.singleInstance ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
+  app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(identity_.id.c_str(), flags));
   g_set_application_name(identity_.name.c_str());
   g_signal_connect(app_.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
                      base::guarded("startup", [&] { static_cast<GtkHost*>(self)->onStartup(); });
@@ -87,9 +98,26 @@ int GtkHost::run(std::function<void()> onReady) {
     return 1;
   }
   onReady_ = std::move(onReady);
+  // A later start of the application makes the running one's run() activate again (onActivate); in that
+  // later process run() returns 0 at once, without startup or onReady.
   int status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
   window_.reset();
+  releaseBusName();
   return status != 0 ? status : exitStatus_.load();
+}
+
+void GtkHost::releaseBusName() {
+  // GApplication keeps the name until the connection closes. A restart after an update replaces this process
+  // right after the loop, and the new program must find the name free rather than hand over to this one:
+  // give it back now and wait until the bus has taken it.
+  GApplication* app = G_APPLICATION(app_.get());
+  GDBusConnection* bus = g_application_get_dbus_connection(app);
+  if (!identity_.singleInstance || bus == nullptr || g_application_get_is_remote(app)) return;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+      g_variant_new("(s)", identity_.id.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+      kReleaseNameTimeoutMs, nullptr, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
 }
 
 void GtkHost::onStartup() {
@@ -134,7 +162,9 @@ void GtkHost::applyIcons() {
 }
 
 void GtkHost::onActivate() {
-  // Activation repeats when the desktop asks again; windows are created from the first one only.
+  // Activation repeats when the application is started again (or the desktop asks again); windows are
+  // created from the first one only. GTK has already handed the startup id or token that came with the
+  // request to the display, so presenting passes it on and the window manager raises the window.
   if (activated_) {
     if (window_ && window_->gtkWindow()) gtk_window_present(window_->gtkWindow());
     return;
@@ -144,6 +174,15 @@ void GtkHost::onActivate() {
   g_application_hold(G_APPLICATION(app_.get()));
   if (onReady_) onReady_();
   g_application_release(G_APPLICATION(app_.get()));
+}
+
+void GtkHost::presentMainWindow(const std::string& activationToken) {
+  GtkWindow* window = window_ ? window_->gtkWindow() : nullptr;
+  if (window == nullptr) return;
+  if (!activationToken.empty()) useStartupToken(gtk_widget_get_display(GTK_WIDGET(window)), activationToken);
+  gtk_window_present(window);
+  // Ends the desktop's startup sequence for the token, as GtkApplication does after an activation.
+  if (!activationToken.empty()) gdk_notify_startup_complete();
 }
 
 void GtkHost::applyMenu() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/gtk/gobject_ptr.h"
 #include "host/gtk/main_window.h"
@@ -26,6 +27,7 @@ class GtkHost final : public Host, public EventLoop {
   int run(std::function<void()> onReady) override;
   Result<Window*> createMainWindow(MainWindowParams params) override;
   Window* mainWindow() override { return window_ && window_->gtkWindow() ? window_.get() : nullptr; }
+  void presentMainWindow(const std::string& activationToken) override;
 
   // EventLoop
   void post(std::function<void()> fn) override;
@@ -39,6 +41,7 @@ class GtkHost final : public Host, public EventLoop {
   void perform(MenuAction action);
   void showAbout();
   void applyIcons();
+  void releaseBusName();
 
   AppIdentity identity_;
   GObjectPtr<GtkApplication> app_;

@@ -14,6 +14,7 @@ using ipc::Json;
 
 class FakeNotifier : public DesktopNotifier {
  public:
+  void onClick(ClickHandler) override {}
   void setIdentity(const NotificationIdentity& identity) override {
     identities.push_back(identity.desktopEntry);
   }

@@ -3,6 +3,7 @@
 // The Linux binding (linux/) talks to the freedesktop notification service; tests use a fake.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +35,17 @@ struct DeliveryFailure {
   std::string message;
 };
 
+// Called on the main thread when the user clicks a notification, with the activation token the notification
+// service sent for the click (empty when it sent none).
+using ClickHandler = std::function<void(const std::string& activationToken)>;
+
 class DesktopNotifier {
  public:
   virtual ~DesktopNotifier() = default;
+
+  // Main thread, before the first delivery. What a click on any notification delivered later does, beyond
+  // removing it.
+  virtual void onClick(ClickHandler handler) = 0;
 
   // Any thread, cheap. The first call fixes the identity for the life of the process; later calls, from
   // this or any other notifier, change nothing.

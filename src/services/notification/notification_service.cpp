@@ -19,6 +19,8 @@ services::ServiceRecord serviceRecord() {
     state->productName = context.package.name;
     state->identifier = context.package.identifier;
     state->spawn = context.spawn;
+    // A click on a notification brings the window forward, as clicking one activates the app on macOS.
+    if (context.bringToFront) state->notifier->onClick(context.bringToFront);
     state->logLine = [](std::string_view line) {
       std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     };

@@ -132,8 +132,11 @@ module.exports = {
     const emptyBin = path.join(t.work, 'empty-bin');
     fs.mkdirSync(emptyBin);
 
-    const start = (name, bundle, options) => {
-      const app = t.launchBinary(path.join(bundle, 'halvex'), t.makeHome(name), options);
+    // Five processes of one application on one session bus: each must run on its own, not hand over to
+    // the first (the restart into 1.5.0 keeps the setting, as it keeps the whole environment).
+    const start = (name, bundle, { wrapper, env } = {}) => {
+      const app = t.launchBinary(path.join(bundle, 'halvex'), t.makeHome(name),
+        { wrapper, env: { ...env, HALVEX_MULTIPLE_INSTANCES: '1' } });
       app.name = name;
       app.feed = [];
       app.downloads = [];

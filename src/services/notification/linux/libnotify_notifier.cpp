@@ -10,8 +10,11 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "base/c_boundary.h"
 #include "services/notification/desktop_notifier.h"
 
 namespace halvex::notification {
@@ -43,20 +46,26 @@ bool meansNoService(const GError* error) {
 }
 
 // Main thread. A click on the notification removes it, whether or not the notification service would
-// have kept it. The session bus connection already exists (the notification came through it), and the
-// call is not waited for, so the main loop never waits for the bus.
-void onClicked(NotifyNotification* notification, char* /*action*/, gpointer /*data*/) {
-  guint id = 0;
-  g_object_get(notification, "id", &id, nullptr);
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (bus == nullptr || id == 0) {
+// have kept it, and then goes to the click handler with the token the service sent for it (libnotify keeps
+// the "ActivationToken" signal that comes before "ActionInvoked"). The session bus connection already
+// exists (the notification came through it), and the call is not waited for, so the main loop never waits
+// for the bus.
+void onClicked(NotifyNotification* notification, char* /*action*/, gpointer data) {
+  base::guarded("a notification click", [&] {
+    const char* token = notify_notification_get_activation_token(notification);
+    const std::string activationToken = token != nullptr ? token : "";
+    guint id = 0;
+    g_object_get(notification, "id", &id, nullptr);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus != nullptr && id != 0) {
+      g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                             "org.freedesktop.Notifications", "CloseNotification", g_variant_new("(u)", id),
+                             nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
     if (bus != nullptr) g_object_unref(bus);
-    return;
-  }
-  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                         "org.freedesktop.Notifications", "CloseNotification", g_variant_new("(u)", id),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-  g_object_unref(bus);
+    const auto& handler = *static_cast<const std::shared_ptr<const ClickHandler>*>(data);
+    if (handler && *handler) (*handler)(activationToken);
+  });
 }
 
 // Main thread. The notification is gone from the desktop: its last reference goes with it.
@@ -74,6 +83,10 @@ constexpr std::string_view kBodyMarkup = "body-markup";
 
 class LibnotifyNotifier final : public DesktopNotifier {
  public:
+  void onClick(ClickHandler handler) override {
+    clickHandler_ = std::make_shared<const ClickHandler>(std::move(handler));
+  }
+
   void setIdentity(const NotificationIdentity& wanted) override {
     std::call_once(identityOnce, [&] { identity = wanted; });
   }
@@ -103,7 +116,10 @@ class LibnotifyNotifier final : public DesktopNotifier {
       notify_notification_set_hint(notification, "sound-name",
                                    g_variant_new_string(wanted.soundName->c_str()));
     }
-    notify_notification_add_action(notification, "default", "Open", onClicked, nullptr, nullptr);
+    // Each notification holds the handler, which may outlive this notifier on the desktop.
+    notify_notification_add_action(
+        notification, "default", "Open", onClicked, new std::shared_ptr<const ClickHandler>(clickHandler_),
+        [](gpointer data) { delete static_cast<std::shared_ptr<const ClickHandler>*>(data); });
     // The reference from notify_notification_new now belongs to the "closed" handler; this function keeps
     // one of its own while it works, because the notification can be closed before show() returns.
     gulong closed = g_signal_connect(notification, "closed", G_CALLBACK(onClosed), nullptr);
@@ -122,6 +138,10 @@ class LibnotifyNotifier final : public DesktopNotifier {
     g_object_unref(notification);
     return failure;
   }
+
+ private:
+  // Set on the main thread before the first delivery, read by deliveries on workers after it.
+  std::shared_ptr<const ClickHandler> clickHandler_;
 };
 
 }  // namespace

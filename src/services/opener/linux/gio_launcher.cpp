@@ -3,11 +3,14 @@
 //
 // The asynchronous calls below are started on runtime workers, which have no main context of their own, so
 // their completions run on the global default context: the main thread's loop. The completions only hand
-// the outcome on; they never block.
+// the outcome on; they never block. The default application is started from that loop too, because its
+// launch context belongs to the display, which only the main thread may use.
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "services/opener/desktop_launcher.h"
@@ -52,11 +55,32 @@ void onItemsShown(GObject* source, GAsyncResult* result, gpointer data) {
   });
 }
 
+struct DefaultLaunch {
+  std::string uri;
+  Completion done;
+};
+
+// Main thread. The display's launch context gives the started application a startup id (X11,
+// DESKTOP_STARTUP_ID) or an activation token (Wayland), stamped with the time of the user's last input
+// here (the click that asked for it), so that the window manager brings its window forward instead of
+// leaving it behind this one. Nothing without a display: GIO then starts it plainly.
+gboolean launchDefault(gpointer data) {
+  std::unique_ptr<DefaultLaunch> launch(static_cast<DefaultLaunch*>(data));
+  GdkDisplay* display = gdk_display_get_default();
+  GAppLaunchContext* context =
+      display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
+  g_app_info_launch_default_for_uri_async(launch->uri.c_str(), context, nullptr, onDefaultLaunched,
+                                          new Completion(std::move(launch->done)));
+  if (context != nullptr) g_object_unref(context);
+  return G_SOURCE_REMOVE;
+}
+
 class GioLauncher final : public DesktopLauncher {
  public:
   void openDefault(const std::string& uri, Completion done) override {
-    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, onDefaultLaunched,
-                                            new Completion(std::move(done)));
+    // An idle source, never g_main_context_invoke: that would run it right here whenever this thread
+    // happened to catch the main context between two iterations of the loop.
+    g_idle_add(launchDefault, new DefaultLaunch{uri, std::move(done)});
   }
 
   Result<void> startDetached(const std::string& program, const std::string& argument) override {

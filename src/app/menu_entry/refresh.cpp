@@ -1,0 +1,129 @@
+#include "app/menu_entry/refresh.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/menu_entry/user_entry.h"
+#include "services/updater/bundle_path.h"
+#include "services/updater/target.h"
+
+namespace halvex::app::menu_entry {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far above a desktop entry (a few hundred bytes) and the largest icon (a 256-pixel PNG, some KiB).
+constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
+Error systemError(const fs::path& path, int errnum) {
+  return fail(path.string() + ": " + std::system_category().message(errnum));
+}
+
+// The file's bytes; nothing when it does not exist.
+Result<std::optional<std::string>> readFile(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return systemError(path, errno);
+  }
+  std::string content;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error = got < 0 ? errno : 0;
+      close(fd);
+      if (error != 0) return systemError(path, error);
+      return std::optional<std::string>(std::move(content));
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > kMaxFileBytes) {
+      close(fd);
+      return fail(path.string() + " is too large");
+    }
+  }
+}
+
+// Replaces `path` with `content` in one step, unless it holds exactly that already: a file beside it is
+// written, synced and renamed over it, so the desktop never reads half a file.
+Result<void> replaceFile(const fs::path& path, const std::string& content) {
+  auto existing = readFile(path);
+  if (existing && *existing == content) return {};
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (error) return fail(path.parent_path().string() + ": " + error.message());
+  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return systemError(path.parent_path(), errno);
+  std::size_t written = 0;
+  int failure = 0;
+  while (written < content.size() && failure == 0) {
+    const ssize_t put = write(fd, content.data() + written, content.size() - written);
+    if (put < 0 && errno != EINTR) failure = errno;
+    if (put > 0) written += static_cast<std::size_t>(put);
+  }
+  if (failure == 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    unlink(temporary.c_str());
+    return systemError(path, failure);
+  }
+  return {};
+}
+
+// The names in the bundle's icons/ folder; none when it has no such folder.
+std::vector<std::string> iconNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+Result<void> refreshUserMenuEntry(const fs::path& executable, std::string_view id, const fs::path& dataHome) {
+  auto location = updater::bundlePathFor(executable);
+  if (!location) return {};
+  auto directory = updater::checkBundle(*location);
+  if (!directory) return {};
+  struct stat status {};
+  if (stat(directory->c_str(), &status) != 0) return systemError(*directory, errno);
+  const Bundle bundle{*directory, *directory / executable.lexically_relative(*location), status.st_uid == 0};
+  if (installedByPackage(bundle)) return {};
+
+  const std::string entryName = std::string(id) + ".desktop";
+  auto bundleEntry = readFile(bundle.directory / entryName);
+  if (!bundleEntry) return bundleEntry.error();
+  if (!*bundleEntry) return fail("the bundle has no " + entryName);
+  auto entry = userEntry(**bundleEntry, bundle);
+  if (!entry) return entry.error();
+
+  const fs::path target = dataHome / "applications" / entryName;
+  auto existing = readFile(target);
+  if (!existing) return existing.error();
+  if (!mayReplace(*existing)) return {};
+
+  // Icons first, so that the launcher finds them as soon as it sees the entry.
+  for (const std::string& name : iconNames(bundle.directory / "icons")) {
+    auto place = themeIconPath(name, id);
+    if (!place) continue;
+    auto icon = readFile(bundle.directory / "icons" / name);
+    if (!icon) return icon.error();
+    if (!*icon) continue;
+    if (auto written = replaceFile(dataHome / *place, **icon); !written) return written;
+  }
+  return replaceFile(target, *entry);
+}
+
+}  // namespace halvex::app::menu_entry
