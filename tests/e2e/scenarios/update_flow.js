@@ -195,7 +195,7 @@ module.exports = {
     let laterAnsweredAt = 0;
     await t.step('Later: no line is written', async () => {
       const id = await dialogWindow(later, 'Update Halvex', [mainWindow.later]);
-      await later.xdotool(['windowraise', id]);
+      await later.raise(id);
       const dialog = await oneDialog(later, (d) => d.buttons.length === 2, 'the dialog');
       await clickButton(later, dialog.buttons.find((b) => b.name === 'Later'));
       await t.waitUntil(async () => (await shownDialogs(later)).length === 0, { timeoutMs: 20000, what: 'the dialog to close' });
