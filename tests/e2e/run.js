@@ -4,10 +4,11 @@
 //
 //   node run.js --app build/test/src/app/halvex --cert build/test/e2e/cert.pem \
 //               --service-host 127.0.0.1:18443 --close-helper build/test/tests/e2e_close_window \
-//               --test-policy-app build/test/tests/halvex_test_policy [--backend wayland] scenarios/window.js
+//               --test-policy-app build/test/tests/halvex_test_policy scenarios/window.js
 //
-// --backend picks the desktop: "x11" (Xvfb, the default) or "wayland" (a headless sway); the scenario meets
-// both through the same `t` and app methods (lib/xdotool_driver.js, lib/sway.js).
+// --backend picks the desktop: "x11" (Xvfb, the default) or "wayland" (a headless sway, typed on with the
+// --keyboard program); the scenario meets both through the same `t` and app methods (lib/xdotool_driver.js,
+// lib/sway.js).
 //
 // A scenario file exports { pages, run(t) }: `pages` maps paths of the test workspace to HTML (or to a
 // handler function), `run` drives the app through `t` and calls t.step() for each behaviour it checks.
@@ -32,13 +33,14 @@ async function main() {
       'test-policy-app': { type: 'string' },
       'drag-source': { type: 'string' },
       'key-echo': { type: 'string' },
+      keyboard: { type: 'string' },
       backend: { type: 'string', default: 'x11' },
     },
     allowPositionals: true,
   });
   if (!values.app || !values.cert || !values['service-host'] || positionals.length !== 1) {
     console.error('usage: run.js --app BIN --cert PEM --service-host HOST:PORT [--close-helper BIN] ' +
-      '[--test-policy-app BIN] [--backend x11|wayland] SCENARIO');
+      '[--test-policy-app BIN] [--backend x11|wayland --keyboard BIN] SCENARIO');
     return 2;
   }
   const scenarioFile = path.resolve(positionals[0]);
@@ -55,7 +57,9 @@ async function main() {
     const tls = await makeCertificate(path.resolve(values.cert), host);
     for (const [pathname, handler] of Object.entries(scenario.pages || {})) workspace.route(pathname, handler);
     await workspace.listen({ host, port: Number(port), tls });
-    desktop = await startDesktop(process.env, { backend: values.backend, closeHelper: values['close-helper'] });
+    desktop = await startDesktop(process.env, {
+      backend: values.backend, closeHelper: values['close-helper'], keyboard: values.keyboard,
+    });
 
     const t = {
       assert,

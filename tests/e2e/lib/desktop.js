@@ -3,7 +3,7 @@
 // for Wayland), a session bus started after the display is known (GLib would otherwise autolaunch a bus
 // that outlives the test), and dunst as the notification daemon. stop() ends each of them by process id.
 const { spawn, runChecked, stopPid } = require('./run_command');
-const { startSway, SwayDriver } = require('./sway');
+const { startSway, SwayDriver, Keyboard } = require('./sway');
 const { XdotoolDriver } = require('./xdotool_driver');
 
 async function startXvfb() {
@@ -43,8 +43,9 @@ async function startDisplay(baseEnv, backend, started, stoppers) {
   throw new Error(`unknown desktop backend ${backend}`);
 }
 
-// `closeHelper` plays an X window manager's close button (there is none under Xvfb).
-async function startDesktop(baseEnv, { backend = 'x11', closeHelper } = {}) {
+// `closeHelper` plays an X window manager's close button (there is none under Xvfb); `keyboard` is the
+// Wayland session's keyboard program (virtual_keyboard.c).
+async function startDesktop(baseEnv, { backend = 'x11', closeHelper, keyboard: keyboardProgram } = {}) {
   const started = [];
   const stoppers = [];
   const stopAll = async () => {
@@ -56,10 +57,12 @@ async function startDesktop(baseEnv, { backend = 'x11', closeHelper } = {}) {
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
     Object.assign(env, await startDisplay(baseEnv, backend, started, stoppers));
+    let keyboard;
     if (backend === 'wayland') {
-      // The seat's keyboard for the whole session: see lib/sway.js for why each wtype needs one to exist.
-      const keyboard = spawn('wtype', ['-s', '1000000', '-s', '1000000'], { env, stdio: 'ignore' });
+      if (!keyboardProgram) throw new Error('the Wayland desktop needs its keyboard program (--keyboard)');
+      keyboard = new Keyboard(keyboardProgram, env);
       started.push(keyboard.pid);
+      await keyboard.ready();
     }
     const out = await runChecked('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { env });
     const [address, pid] = out.trim().split('\n');
@@ -67,7 +70,7 @@ async function startDesktop(baseEnv, { backend = 'x11', closeHelper } = {}) {
     env.DBUS_SESSION_BUS_ADDRESS = address.trim();
     const dunst = spawn('dunst', [], { env, stdio: 'ignore' });
     started.push(dunst.pid);
-    const driver = backend === 'wayland' ? new SwayDriver(env) : new XdotoolDriver(env, { closeHelper });
+    const driver = backend === 'wayland' ? new SwayDriver(env, keyboard) : new XdotoolDriver(env, { closeHelper });
     return { backend, env, driver, stop: stopAll };
   } catch (error) {
     await stopAll();

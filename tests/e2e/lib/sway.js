@@ -6,14 +6,9 @@
 // folder of its own that the harness then opens up so that the app (even one started without
 // CAP_DAC_OVERRIDE) can reach its socket. Every window floats, so it keeps the size its program asks for.
 //
-// Input: `swaymsg` focuses, resizes, closes and clicks (its seat commands move and press the pointer);
-// `wtype` types through the virtual-keyboard protocol. Every wtype run brings its own virtual keyboard,
-// and a headless seat has no other: the seat gains its keyboard when wtype starts and loses it when wtype
-// ends, and GTK answers each gain by binding a new wl_keyboard. wtype's first key goes out before that
-// binding is made, so the client meets the key only as "already held" in the keyboard's enter event and
-// never gets its press (a bare GTK window, tests/e2e/key_echo.c, shows it as well). A keyboard kept alive
-// for the whole session (a wtype that only sleeps) keeps the seat's keyboard, and each later wtype then only
-// switches the keymap, which reaches the client before the key.
+// Input: `swaymsg` focuses, resizes, closes and clicks (its seat commands move and press the pointer); keys
+// come from one virtual keyboard with a full keymap that lives as long as the session (virtual_keyboard.c
+// says why not wtype).
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -95,41 +90,58 @@ async function startSway(baseEnv) {
   }
 }
 
-// Modifier names as xdotool writes them, with their key and wtype's name for the modifier.
-const kModifiers = {
-  ctrl: { key: 'Control_L', mod: 'ctrl' },
-  shift: { key: 'Shift_L', mod: 'shift' },
-  alt: { key: 'Alt_L', mod: 'alt' },
-  super: { key: 'Super_L', mod: 'logo' },
-};
+// The session's keyboard (tests/e2e/virtual_keyboard.c): one command a line, each answered "ok" once the
+// compositor has taken its keys.
+class Keyboard {
+  constructor(binary, env) {
+    this.child = spawn(binary, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.pid = this.child.pid;
+    this.output = '';
+    this.errors = '';
+    this.waiters = [];
+    this.child.stderr.on('data', (chunk) => (this.errors += chunk));
+    this.child.stdout.on('data', (chunk) => {
+      this.output += chunk;
+      let newline;
+      while ((newline = this.output.indexOf('\n')) >= 0) {
+        const line = this.output.slice(0, newline);
+        this.output = this.output.slice(newline + 1);
+        const waiter = this.waiters.shift();
+        if (waiter) waiter(line);
+      }
+    });
+    this.child.on('exit', () => {
+      for (const waiter of this.waiters.splice(0)) waiter(`error: the keyboard ended: ${this.errors.trim()}`);
+    });
+  }
 
-// wtype arguments for keys written as xdotool writes them ("Escape", "shift", "ctrl+a"). As xdotool does,
-// the keys are let go in the order they were pressed.
-function wtypeKeys(keys) {
-  const parts = keys.split('+');
-  if (parts.length === 1) {
-    const modifier = kModifiers[parts[0].toLowerCase()];
-    return ['-k', modifier ? modifier.key : parts[0]];
+  nextLine() {
+    return new Promise((resolve) => this.waiters.push(resolve));
   }
-  const press = [];
-  const release = [];
-  for (const part of parts) {
-    const modifier = kModifiers[part.toLowerCase()];
-    if (modifier) {
-      press.push('-M', modifier.mod, '-P', modifier.key);
-      release.push('-m', modifier.mod, '-p', modifier.key);
-    } else {
-      press.push('-P', part);
-      release.push('-p', part);
-    }
+
+  async ready() {
+    const line = await this.nextLine();
+    if (line !== 'ready') throw new Error(`the keyboard did not start: ${line} ${this.errors.trim()}`);
   }
-  return [...press, ...release];
+
+  // Commands run one at a time, in the order they were given.
+  send(command) {
+    const answered = (this.queue || Promise.resolve()).then(async () => {
+      const answer = this.nextLine();
+      this.child.stdin.write(`${command}\n`);
+      const line = await answer;
+      if (line !== 'ok') throw new Error(`keyboard: ${command}: ${line}`);
+    });
+    this.queue = answered.catch(() => {});
+    return answered;
+  }
 }
 
 // Windows are sway containers, named by their con_id.
 class SwayDriver {
-  constructor(env) {
+  constructor(env, keyboard) {
     this.env = env;
+    this.keyboard = keyboard;
     this.backend = 'wayland';
   }
 
@@ -180,12 +192,12 @@ class SwayDriver {
 
   async key(id, keys) {
     await this.focus(id);
-    await runChecked('wtype', wtypeKeys(keys), { env: this.env });
+    await this.keyboard.send(`key ${keys}`);
   }
 
   async type(id, text) {
     await this.focus(id);
-    await runChecked('wtype', ['-d', '20', '--', text], { env: this.env });
+    await this.keyboard.send(`type ${text}`);
   }
 
   // A click at (x, y) inside window `id`; `modifier` ("ctrl", "shift") is held around it.
@@ -193,16 +205,10 @@ class SwayDriver {
     const { x: left, y: top } = await this.geometry(id);
     await this.focus(id);
     await this.swaymsg(['seat', '-', 'cursor', 'set', String(left + x), String(top + y)]);
-    let holder;
-    if (modifier) {
-      const { key, mod } = kModifiers[modifier];
-      // The modifier stays down until this wtype ends, which is after the click.
-      holder = spawn('wtype', ['-M', mod, '-P', key, '-s', '1500', '-p', key, '-m', mod], { env: this.env, stdio: 'ignore' });
-      await new Promise((resolve) => setTimeout(resolve, 500));
-    }
+    if (modifier) await this.keyboard.send(`press ${modifier}`);
     await this.swaymsg(['seat', '-', 'cursor', 'press', `button${button}`]);
     await this.swaymsg(['seat', '-', 'cursor', 'release', `button${button}`]);
-    if (holder) await new Promise((resolve) => (holder.exitCode !== null ? resolve() : holder.on('exit', resolve)));
+    if (modifier) await this.keyboard.send(`release ${modifier}`);
   }
 
   async resize(id, width, height) {
@@ -223,4 +229,4 @@ class SwayDriver {
   }
 }
 
-module.exports = { startSway, SwayDriver, wtypeKeys };
+module.exports = { startSway, SwayDriver, Keyboard };

@@ -8,7 +8,7 @@ module.exports = {
   async run(t) {
     const echo = t.launchHelper('key-echo');
     const id = await echo.window({ title: 'Key echo' });
-    const lines = () => echo.stderr.split('\n').filter((line) => /^(press|release) /.test(line));
+    const lines = () => echo.stderr.split('\n').filter((line) => /^(press|release|accelerator) /.test(line));
     let seen = 0;
     // Types `keys` one xdotool-style key string at a time, then F9, and returns what arrived up to F9's release.
     const typed = async (keys) => {
@@ -27,11 +27,9 @@ module.exports = {
       }
     });
 
-    await t.step('Ctrl+Q gives Control and q pressed with Ctrl held', async () => {
-      const got = await typed(['ctrl+q']);
-      t.assert.deepEqual(got.filter((line) => line.startsWith('press ')), ['press Control_L', 'press q ctrl', 'press F9']);
-      t.assert.deepEqual(got.filter((line) => line.startsWith('release ')).sort(),
-        ['release Control_L', 'release F9', 'release q']);
+    await t.step("Ctrl+Q gives Control and q pressed with Ctrl held, and the window's Ctrl+Q shortcut fires once", async () => {
+      t.assert.deepEqual(await typed(['ctrl+q']), ['press Control_L', 'press q ctrl', 'accelerator ctrl+q',
+        'release Control_L', 'release q', 'press F9', 'release F9']);
     });
   },
 };

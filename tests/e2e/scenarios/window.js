@@ -53,6 +53,18 @@ module.exports = {
       t.assert.equal(load.title, 'Workspace');
     });
 
+    await t.step('the workspace shows in the window', async () => {
+      // The page has loaded; its first paint may follow a moment later.
+      const shot = `${t.work}/workspace.png`;
+      const { x, y, width, height } = await app.geometry(id);
+      let colour;
+      await t.waitUntil(async () => {
+        await t.screenshot(shot);
+        colour = await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2));
+        return colour === '#204080';
+      }, { timeoutMs: 10000, intervalMs: 300, what: { toString: () => `the page's colour (last ${colour})` } });
+    });
+
     await t.step('a change of the page title leaves the window title "Halvex"', async () => {
       await t.workspace.waitForReport((r) => r.event === 'retitled');
       await t.sleep(300);
