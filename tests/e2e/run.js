@@ -7,7 +7,7 @@
 //               --test-policy-app build/test/tests/halvex_test_policy scenarios/window.js
 //
 // --backend picks the desktop: "x11" (Xvfb, the default) or "wayland" (a headless sway, typed on with the
-// --keyboard program); the scenario meets both through the same `t` and app methods (lib/xdotool_driver.js,
+// --input program); the scenario meets both through the same `t` and app methods (lib/xdotool_driver.js,
 // lib/sway.js).
 //
 // A scenario file exports { pages, run(t) }: `pages` maps paths of the test workspace to HTML (or to a
@@ -33,14 +33,14 @@ async function main() {
       'test-policy-app': { type: 'string' },
       'drag-source': { type: 'string' },
       'key-echo': { type: 'string' },
-      keyboard: { type: 'string' },
+      input: { type: 'string' },
       backend: { type: 'string', default: 'x11' },
     },
     allowPositionals: true,
   });
   if (!values.app || !values.cert || !values['service-host'] || positionals.length !== 1) {
     console.error('usage: run.js --app BIN --cert PEM --service-host HOST:PORT [--close-helper BIN] ' +
-      '[--test-policy-app BIN] [--backend x11|wayland --keyboard BIN] SCENARIO');
+      '[--test-policy-app BIN] [--backend x11|wayland --input BIN] SCENARIO');
     return 2;
   }
   const scenarioFile = path.resolve(positionals[0]);
@@ -58,7 +58,7 @@ async function main() {
     for (const [pathname, handler] of Object.entries(scenario.pages || {})) workspace.route(pathname, handler);
     await workspace.listen({ host, port: Number(port), tls });
     desktop = await startDesktop(process.env, {
-      backend: values.backend, closeHelper: values['close-helper'], keyboard: values.keyboard,
+      backend: values.backend, closeHelper: values['close-helper'], input: values.input,
     });
 
     const t = {

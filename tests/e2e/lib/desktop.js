@@ -3,7 +3,7 @@
 // for Wayland), a session bus started after the display is known (GLib would otherwise autolaunch a bus
 // that outlives the test), and dunst as the notification daemon. stop() ends each of them by process id.
 const { spawn, runChecked, stopPid } = require('./run_command');
-const { startSway, SwayDriver, Keyboard } = require('./sway');
+const { startSway, SwayDriver, VirtualInput, kLayout } = require('./sway');
 const { XdotoolDriver } = require('./xdotool_driver');
 
 async function startXvfb() {
@@ -43,9 +43,9 @@ async function startDisplay(baseEnv, backend, started, stoppers) {
   throw new Error(`unknown desktop backend ${backend}`);
 }
 
-// `closeHelper` plays an X window manager's close button (there is none under Xvfb); `keyboard` is the
-// Wayland session's keyboard program (virtual_keyboard.c).
-async function startDesktop(baseEnv, { backend = 'x11', closeHelper, keyboard: keyboardProgram } = {}) {
+// `closeHelper` plays an X window manager's close button (there is none under Xvfb); `input` is the
+// Wayland session's keyboard and pointer program (virtual_input.c).
+async function startDesktop(baseEnv, { backend = 'x11', closeHelper, input: inputProgram } = {}) {
   const started = [];
   const stoppers = [];
   const stopAll = async () => {
@@ -57,12 +57,12 @@ async function startDesktop(baseEnv, { backend = 'x11', closeHelper, keyboard: k
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
     Object.assign(env, await startDisplay(baseEnv, backend, started, stoppers));
-    let keyboard;
+    let input;
     if (backend === 'wayland') {
-      if (!keyboardProgram) throw new Error('the Wayland desktop needs its keyboard program (--keyboard)');
-      keyboard = new Keyboard(keyboardProgram, env);
-      started.push(keyboard.pid);
-      await keyboard.ready();
+      if (!inputProgram) throw new Error('the Wayland desktop needs its input program (--input)');
+      input = new VirtualInput(inputProgram, kLayout, env);
+      started.push(input.pid);
+      await input.ready();
     }
     const out = await runChecked('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { env });
     const [address, pid] = out.trim().split('\n');
@@ -70,7 +70,7 @@ async function startDesktop(baseEnv, { backend = 'x11', closeHelper, keyboard: k
     env.DBUS_SESSION_BUS_ADDRESS = address.trim();
     const dunst = spawn('dunst', [], { env, stdio: 'ignore' });
     started.push(dunst.pid);
-    const driver = backend === 'wayland' ? new SwayDriver(env, keyboard) : new XdotoolDriver(env, { closeHelper });
+    const driver = backend === 'wayland' ? new SwayDriver(env, input) : new XdotoolDriver(env, { closeHelper });
     return { backend, env, driver, stop: stopAll };
   } catch (error) {
     await stopAll();

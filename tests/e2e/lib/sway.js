@@ -6,17 +6,20 @@
 // folder of its own that the harness then opens up so that the app (even one started without
 // CAP_DAC_OVERRIDE) can reach its socket. Every window floats, so it keeps the size its program asks for.
 //
-// Input: `swaymsg` focuses, resizes, closes and clicks (its seat commands move and press the pointer); keys
-// come from one virtual keyboard with a full keymap that lives as long as the session (virtual_keyboard.c
-// says why not wtype).
+// Input: `swaymsg` focuses, resizes and closes; keys and clicks come from one virtual keyboard (with a full
+// keymap) and one virtual pointer that live as long as the session (virtual_input.c; it says why not wtype).
+// The compositor has no input devices of its own, so without them its seat has no pointer at all.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, run, runChecked, waitUntil, stopPid } = require('./run_command');
 
+// The one output's size, which is the whole layout.
+const kLayout = { width: 1920, height: 1080 };
+
 const kConfig = `# written by the end-to-end harness
 xwayland disable
-output * resolution 1920x1080 position 0 0 bg #336699 solid_color
+output * resolution ${kLayout.width}x${kLayout.height} position 0 0 bg #336699 solid_color
 default_border none
 default_floating_border none
 focus_follows_mouse no
@@ -90,11 +93,11 @@ async function startSway(baseEnv) {
   }
 }
 
-// The session's keyboard (tests/e2e/virtual_keyboard.c): one command a line, each answered "ok" once the
-// compositor has taken its keys.
-class Keyboard {
-  constructor(binary, env) {
-    this.child = spawn(binary, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+// The session's keyboard and pointer (tests/e2e/virtual_input.c): one command a line, each answered "ok" once
+// the compositor has taken it.
+class VirtualInput {
+  constructor(binary, layout, env) {
+    this.child = spawn(binary, [`${layout.width}x${layout.height}`], { env, stdio: ['pipe', 'pipe', 'pipe'] });
     this.pid = this.child.pid;
     this.output = '';
     this.errors = '';
@@ -111,7 +114,7 @@ class Keyboard {
       }
     });
     this.child.on('exit', () => {
-      for (const waiter of this.waiters.splice(0)) waiter(`error: the keyboard ended: ${this.errors.trim()}`);
+      for (const waiter of this.waiters.splice(0)) waiter(`error: the input program ended: ${this.errors.trim()}`);
     });
   }
 
@@ -121,7 +124,7 @@ class Keyboard {
 
   async ready() {
     const line = await this.nextLine();
-    if (line !== 'ready') throw new Error(`the keyboard did not start: ${line} ${this.errors.trim()}`);
+    if (line !== 'ready') throw new Error(`the input program did not start: ${line} ${this.errors.trim()}`);
   }
 
   // Commands run one at a time, in the order they were given.
@@ -130,7 +133,7 @@ class Keyboard {
       const answer = this.nextLine();
       this.child.stdin.write(`${command}\n`);
       const line = await answer;
-      if (line !== 'ok') throw new Error(`keyboard: ${command}: ${line}`);
+      if (line !== 'ok') throw new Error(`input: ${command}: ${line}`);
     });
     this.queue = answered.catch(() => {});
     return answered;
@@ -139,9 +142,9 @@ class Keyboard {
 
 // Windows are sway containers, named by their con_id.
 class SwayDriver {
-  constructor(env, keyboard) {
+  constructor(env, input) {
     this.env = env;
-    this.keyboard = keyboard;
+    this.input = input;
     this.backend = 'wayland';
   }
 
@@ -149,11 +152,12 @@ class SwayDriver {
     return runChecked('swaymsg', args, { env: this.env });
   }
 
+  // Every window of every program, shown or not.
   async views() {
     const tree = JSON.parse(await this.swaymsg(['-t', 'get_tree', '--raw']));
     const views = [];
     const walk = (node) => {
-      if (node.pid && node.visible) views.push(node);
+      if (node.pid) views.push(node);
       for (const child of [...(node.nodes || []), ...(node.floating_nodes || [])]) walk(child);
     };
     walk(tree);
@@ -169,7 +173,9 @@ class SwayDriver {
   // The visible windows of process `pid` whose title matches `title` (a regular expression).
   async windows(pid, title) {
     const pattern = new RegExp(title);
-    return (await this.views()).filter((v) => v.pid === pid && pattern.test(v.name || '')).map((v) => String(v.id));
+    return (await this.views())
+      .filter((v) => v.visible && v.pid === pid && pattern.test(v.name || ''))
+      .map((v) => String(v.id));
   }
 
   async windowName(id) {
@@ -192,23 +198,23 @@ class SwayDriver {
 
   async key(id, keys) {
     await this.focus(id);
-    await this.keyboard.send(`key ${keys}`);
+    await this.input.send(`key ${keys}`);
   }
 
   async type(id, text) {
     await this.focus(id);
-    await this.keyboard.send(`type ${text}`);
+    await this.input.send(`type ${text}`);
   }
 
   // A click at (x, y) inside window `id`; `modifier` ("ctrl", "shift") is held around it.
   async click(id, x, y, button = 1, { modifier } = {}) {
     const { x: left, y: top } = await this.geometry(id);
     await this.focus(id);
-    await this.swaymsg(['seat', '-', 'cursor', 'set', String(left + x), String(top + y)]);
-    if (modifier) await this.keyboard.send(`press ${modifier}`);
-    await this.swaymsg(['seat', '-', 'cursor', 'press', `button${button}`]);
-    await this.swaymsg(['seat', '-', 'cursor', 'release', `button${button}`]);
-    if (modifier) await this.keyboard.send(`release ${modifier}`);
+    await this.input.send(`move ${left + x} ${top + y}`);
+    if (modifier) await this.input.send(`press ${modifier}`);
+    await this.input.send(`button ${button} down`);
+    await this.input.send(`button ${button} up`);
+    if (modifier) await this.input.send(`release ${modifier}`);
   }
 
   async resize(id, width, height) {
@@ -229,4 +235,4 @@ class SwayDriver {
   }
 }
 
-module.exports = { startSway, SwayDriver, Keyboard };
+module.exports = { startSway, SwayDriver, VirtualInput, kLayout };

@@ -1,12 +1,16 @@
-/* One keyboard for a whole test session on a Wayland compositor, through its virtual-keyboard protocol, with
- * the standard US keymap. It reads commands from standard input, one a line, and answers each with "ok" (or
- * "error: ...") once the compositor has taken the keys:
+/* One keyboard and one pointer for a whole test session on a Wayland compositor, through its virtual-keyboard
+ * and virtual-pointer protocols; the keyboard has the standard US keymap. It reads commands from standard
+ * input, one a line, and answers each with "ok" (or "error: ...") once the compositor has taken them:
  *
  *   key KEYS      press and let go, as xdotool does: KEYS is "Escape", "a", "shift", "ctrl+a"; the keys are
  *                 pressed left to right and let go in the same order
  *   press KEYS    press and hold
  *   release KEYS  let go
  *   type TEXT     type each character of TEXT (UTF-8), with Shift where the keymap needs it
+ *   move X Y      put the pointer at (X, Y) of the WIDTH x HEIGHT layout given on the command line
+ *   button N down|up   press or let go pointer button N, numbered as X numbers them (1 left, 3 right, 8 back)
+ *
+ * A headless compositor has no input devices; these give its seat a keyboard and a pointer.
  *
  * Why not wtype: each wtype run creates a keyboard of its own, with a keymap made of just the keys it types.
  * On a seat with no other keyboard the client meets wtype's first key only as already held when it binds the
@@ -25,10 +29,15 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 static struct wl_seat* seat;
 static struct zwp_virtual_keyboard_manager_v1* manager;
 static struct zwp_virtual_keyboard_v1* keyboard;
+static struct zwlr_virtual_pointer_manager_v1* pointer_manager;
+static struct zwlr_virtual_pointer_v1* pointer;
+static uint32_t layout_width;
+static uint32_t layout_height;
 static struct xkb_keymap* keymap;
 static struct xkb_state* state;
 
@@ -39,6 +48,8 @@ static void on_global(void* data, struct wl_registry* registry, uint32_t name, c
     seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
   else if (strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
     manager = wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
+  else if (strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+    pointer_manager = wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
 }
 
 static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name) {
@@ -131,11 +142,49 @@ static int type_text(const char* text) {
   return 0;
 }
 
+/* Linux's button codes for X's button numbers. */
+static int button_code(int number) {
+  switch (number) {
+    case 1:
+      return 0x110; /* BTN_LEFT */
+    case 2:
+      return 0x112; /* BTN_MIDDLE */
+    case 3:
+      return 0x111; /* BTN_RIGHT */
+    case 8:
+      return 0x113; /* BTN_SIDE */
+    case 9:
+      return 0x114; /* BTN_EXTRA */
+    default:
+      return -1;
+  }
+}
+
+static int pointer_command(const char* command, const char* arg) {
+  if (strcmp(command, "move") == 0) {
+    unsigned x = 0;
+    unsigned y = 0;
+    if (sscanf(arg, "%u %u", &x, &y) != 2 || x >= layout_width || y >= layout_height) return -1;
+    zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, layout_width, layout_height);
+  } else {
+    int number = 0;
+    char direction[8] = "";
+    if (sscanf(arg, "%d %7s", &number, direction) != 2 || button_code(number) < 0) return -1;
+    const int down = strcmp(direction, "down") == 0;
+    if (!down && strcmp(direction, "up") != 0) return -1;
+    zwlr_virtual_pointer_v1_button(pointer, now_ms(), (uint32_t)button_code(number),
+                                   down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+  }
+  zwlr_virtual_pointer_v1_frame(pointer);
+  return 0;
+}
+
 static int run_command(char* line) {
   char* arg = strchr(line, ' ');
   if (!arg) return -1;
   *arg++ = '\0';
   if (strcmp(line, "type") == 0) return type_text(arg);
+  if (strcmp(line, "move") == 0 || strcmp(line, "button") == 0) return pointer_command(line, arg);
   xkb_keycode_t codes[MAX_KEYS];
   int count = 0;
   if (parse_keys(arg, codes, &count) != 0) return -1;
@@ -165,7 +214,12 @@ static int upload_keymap(void) {
   return 0;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+  if (argc != 2 || sscanf(argv[1], "%ux%u", &layout_width, &layout_height) != 2 || !layout_width ||
+      !layout_height) {
+    fprintf(stderr, "usage: %s WIDTHxHEIGHT (the size of the compositor's layout)\n", argv[0]);
+    return 2;
+  }
   struct wl_display* display = wl_display_connect(NULL);
   if (!display) {
     fprintf(stderr, "cannot connect to the Wayland display\n");
@@ -174,11 +228,12 @@ int main(void) {
   struct wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &registry_listener, NULL);
   wl_display_roundtrip(display);
-  if (!seat || !manager) {
-    fprintf(stderr, "the compositor offers no seat or no virtual keyboards\n");
+  if (!seat || !manager || !pointer_manager) {
+    fprintf(stderr, "the compositor offers no seat, or no virtual keyboards or pointers\n");
     return 1;
   }
   keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+  pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager, seat);
   if (upload_keymap() != 0) {
     fprintf(stderr, "cannot make the keymap\n");
     return 1;
@@ -200,6 +255,7 @@ int main(void) {
     printf(result == 0 ? "ok\n" : "error: %s\n", line);
   }
   free(line);
+  zwlr_virtual_pointer_v1_destroy(pointer);
   zwp_virtual_keyboard_v1_destroy(keyboard);
   wl_display_disconnect(display);
   return 0;
