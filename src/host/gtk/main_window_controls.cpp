@@ -86,9 +86,10 @@ PhysicalSize GtkMainWindow::outerSize() const {
 
 bool GtkMainWindow::knowsPositions() const {
 #ifdef GDK_WINDOWING_WAYLAND
-  if (window_ && GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_)))) return false;
-#endif
+  return !window_ || !GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_)));
+#else
   return true;
+#endif
 }
 
 PhysicalPosition GtkMainWindow::innerPosition() const {
