@@ -87,6 +87,9 @@ class WindowControls {
   virtual double scaleFactor() const = 0;
   virtual PhysicalSize innerSize() const = 0;
   virtual PhysicalSize outerSize() const = 0;
+  // False where the windowing system keeps window positions from programs (Wayland): it neither tells
+  // a window where it is nor lets it move itself.
+  virtual bool knowsPositions() const = 0;
   virtual PhysicalPosition innerPosition() const = 0;
   virtual PhysicalPosition outerPosition() const = 0;
   virtual Theme theme() const = 0;

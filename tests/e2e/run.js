@@ -6,9 +6,13 @@
 //               --service-host 127.0.0.1:18443 --close-helper build/test/tests/e2e_close_window \
 //               --test-policy-app build/test/tests/halvex_test_policy scenarios/window.js
 //
+// --backend picks the desktop: "x11" (Xvfb, the default) or "wayland" (a headless sway, typed on with the
+// --input program); the scenario meets both through the same `t` and app methods (lib/xdotool_driver.js,
+// lib/sway.js).
+//
 // A scenario file exports { pages, run(t) }: `pages` maps paths of the test workspace to HTML (or to a
 // handler function), `run` drives the app through `t` and calls t.step() for each behaviour it checks.
-// Everything started here (workspace, Xvfb, bus, dunst, app processes) is stopped by process id at the end.
+// Everything started here (workspace, display, bus, dunst, app processes) is stopped by process id at the end.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -28,12 +32,15 @@ async function main() {
       'close-helper': { type: 'string' },
       'test-policy-app': { type: 'string' },
       'drag-source': { type: 'string' },
+      'key-echo': { type: 'string' },
+      input: { type: 'string' },
+      backend: { type: 'string', default: 'x11' },
     },
     allowPositionals: true,
   });
   if (!values.app || !values.cert || !values['service-host'] || positionals.length !== 1) {
     console.error('usage: run.js --app BIN --cert PEM --service-host HOST:PORT [--close-helper BIN] ' +
-      '[--test-policy-app BIN] SCENARIO');
+      '[--test-policy-app BIN] [--backend x11|wayland --input BIN] SCENARIO');
     return 2;
   }
   const scenarioFile = path.resolve(positionals[0]);
@@ -50,13 +57,17 @@ async function main() {
     const tls = await makeCertificate(path.resolve(values.cert), host);
     for (const [pathname, handler] of Object.entries(scenario.pages || {})) workspace.route(pathname, handler);
     await workspace.listen({ host, port: Number(port), tls });
-    desktop = await startDesktop(process.env);
+    desktop = await startDesktop(process.env, {
+      backend: values.backend, closeHelper: values['close-helper'], input: values.input,
+    });
 
     const t = {
       assert,
       workspace,
       origin: workspace.origin,
       appUrl: `${workspace.origin}/app`,
+      // "x11" or "wayland".
+      backend: desktop.backend,
       work,
       page,
       sleep,
@@ -71,25 +82,31 @@ async function main() {
       launch(home, { testPolicy = false } = {}) {
         if (testPolicy && !values['test-policy-app']) throw new Error('no --test-policy-app given');
         const binary = testPolicy ? values['test-policy-app'] : values.app;
-        const app = new App(path.resolve(binary), desktop.env, home || makeHome(work, 'home'));
+        const app = new App(path.resolve(binary), desktop.env, home || makeHome(work, 'home'), desktop.driver);
         apps.push(app);
         return app.start();
       },
       // Starts another build of the app (an installed bundle's executable, say); `start` as App.start takes.
       launchBinary(binary, home, start = {}) {
-        const app = new App(path.resolve(binary), desktop.env, home || makeHome(work, 'home'));
+        const app = new App(path.resolve(binary), desktop.env, home || makeHome(work, 'home'), desktop.driver);
         apps.push(app);
         return app.start(start);
       },
-      // Asks the window to close as its close button does (WM_DELETE_WINDOW); there is no window manager.
+      // Starts one of the harness's helper programs (--key-echo) as an app to drive.
+      launchHelper(option) {
+        if (!values[option]) throw new Error(`no --${option} given`);
+        return this.launchBinary(values[option]);
+      },
+      // Asks the window to close as its close button does (WM_DELETE_WINDOW on X11, where there is no
+      // window manager; the compositor's close request on Wayland).
       async closeWindow(app, windowId) {
-        if (!values['close-helper']) throw new Error('no --close-helper given');
-        await runChecked(values['close-helper'], [windowId], { env: desktop.env });
+        await desktop.driver.close(windowId);
       },
       // Drags `files` from a drag source window at (x, y) on the screen to (toX, toY) inside the window
       // `windowId`, as a user drags files from a file manager, and drops them there.
       async dragFiles(files, { windowId, toX, toY, x = 1500, y = 100 }) {
         if (!values['drag-source']) throw new Error('no --drag-source given');
+        if (desktop.backend !== 'x11') throw new Error('files are dragged with the X pointer: this needs the X11 desktop');
         const source = spawn(values['drag-source'], [String(x), String(y), ...files], {
           env: desktop.env, stdio: ['ignore', 'ignore', 'pipe'],
         });
@@ -116,8 +133,9 @@ async function main() {
           await stopPid(source.pid);
         }
       },
+      // The whole screen as a PNG.
       async screenshot(file) {
-        await runChecked('/usr/bin/import', ['-window', 'root', file], { env: desktop.env });
+        await desktop.driver.screenshot(file);
       },
       // The colour of one pixel of a PNG, as "#rrggbb".
       async pixel(file, x, y) {

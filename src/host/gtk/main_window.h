@@ -49,6 +49,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   double scaleFactor() const override;
   PhysicalSize innerSize() const override;
   PhysicalSize outerSize() const override;
+  bool knowsPositions() const override;
   PhysicalPosition innerPosition() const override;
   PhysicalPosition outerPosition() const override;
   Theme theme() const override;

@@ -4,6 +4,10 @@
 
 #include "host/gtk/main_window.h"
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 namespace halvex::host::gtk {
 
 namespace {
@@ -78,6 +82,14 @@ PhysicalSize GtkMainWindow::outerSize() const {
   gdk_window_get_frame_extents(native, &frame);
   const int scale = gdk_window_get_scale_factor(native);
   return {physical(frame.width, scale), physical(frame.height, scale)};
+}
+
+bool GtkMainWindow::knowsPositions() const {
+#ifdef GDK_WINDOWING_WAYLAND
+  return !window_ || !GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_)));
+#else
+  return true;
+#endif
 }
 
 PhysicalPosition GtkMainWindow::innerPosition() const {

@@ -14,7 +14,7 @@ const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "activity_name", .argumentKeys = {}, .handler = nullptr, .permission = "allow-activity-name", .builtIn = refusedBecause(kShellOnly)},
     {.name = "available_monitors", .argumentKeys = {}, .handler = nullptr, .permission = "allow-available-monitors", .builtIn = refusedBecause(kShellOnly)},
-    {.name = "center", .argumentKeys = {"label"}, .handler = actionCommand<Action::Center>, .permission = "allow-center", .builtIn = refusedBecause(kShellOnly)},
+    {.name = "center", .argumentKeys = {"label"}, .handler = centerCommand, .permission = "allow-center", .builtIn = refusedBecause(kShellOnly)},
     {.name = "close", .argumentKeys = {"label"}, .handler = actionCommand<Action::RequestClose>, .permission = "allow-close", .builtIn = refusedBecause(kShellOnly)},
     {.name = "create", .argumentKeys = {}, .handler = nullptr, .permission = "allow-create", .builtIn = refusedBecause(kShellOnly)},
     {.name = "current_monitor", .argumentKeys = {}, .handler = nullptr, .permission = "allow-current-monitor", .builtIn = refusedBecause(kShellOnly)},

@@ -39,6 +39,13 @@ json positionJson(host::PhysicalPosition position) {
   return {{"x", position.x}, {"y", position.y}};
 }
 
+// Where the windowing system keeps positions from programs, the position commands are ones this host
+// cannot offer, and the page is answered as for any command it does not offer.
+Result<void> positionsKnown(const host::WindowControls& window, const ipc::Request& request) {
+  if (window.knowsPositions()) return {};
+  return fail("Command " + request.shortCommand + " not found");
+}
+
 Result<std::optional<host::Dimensions>> optionalSize(const ipc::Request& request) {
   return request.arg<std::optional<host::Dimensions>>(
       "value", [](const json& value) -> Result<std::optional<host::Dimensions>> {
@@ -129,8 +136,6 @@ template void actionCommand<Action::Minimize>(const std::shared_ptr<CommandState
                                               ipc::Responder);
 template void actionCommand<Action::Unminimize>(const std::shared_ptr<CommandState>&, ipc::Request,
                                                 ipc::Responder);
-template void actionCommand<Action::Center>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                            ipc::Responder);
 template void actionCommand<Action::Focus>(const std::shared_ptr<CommandState>&, ipc::Request,
                                            ipc::Responder);
 template void actionCommand<Action::RequestClose>(const std::shared_ptr<CommandState>&, ipc::Request,
@@ -176,16 +181,27 @@ void outerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request r
              [](host::WindowControls& window) -> Result<json> { return sizeJson(window.outerSize()); });
 }
 
+void centerCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                   ipc::Responder responder) {
+  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    if (auto known = positionsKnown(window, request); !known) return known.error();
+    window.perform(Action::Center);
+    return json(nullptr);
+  });
+}
+
 void innerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                           ipc::Responder responder) {
-  withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> {
+  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    if (auto known = positionsKnown(window, request); !known) return known.error();
     return positionJson(window.innerPosition());
   });
 }
 
 void outerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                           ipc::Responder responder) {
-  withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> {
+  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    if (auto known = positionsKnown(window, request); !known) return known.error();
     return positionJson(window.outerPosition());
   });
 }
@@ -230,6 +246,7 @@ void setMaxSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request 
 void setPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                         ipc::Responder responder) {
   withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    if (auto known = positionsKnown(window, request); !known) return known.error();
     auto position = request.arg<host::Dimensions>("value", decodePosition);
     if (!position) return position.error();
     window.setPosition(*position);

@@ -47,6 +47,9 @@ void innerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request r
                       ipc::Responder responder);
 void outerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                       ipc::Responder responder);
+// The position commands answer "Command {name} not found" where the window cannot know its position.
+void centerCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+                   ipc::Responder responder);
 void innerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
                           ipc::Responder responder);
 void outerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,

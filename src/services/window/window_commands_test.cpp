@@ -19,6 +19,7 @@ class FakeControls final : public host::WindowControls {
   double scaleFactor() const override { return 2; }
   host::PhysicalSize innerSize() const override { return {2720, 1720}; }
   host::PhysicalSize outerSize() const override { return {2720, 1776}; }
+  bool knowsPositions() const override { return knowsPositions_; }
   host::PhysicalPosition innerPosition() const override { return {10, 56}; }
   host::PhysicalPosition outerPosition() const override { return {10, 0}; }
   host::Theme theme() const override { return host::Theme::Dark; }
@@ -34,6 +35,7 @@ class FakeControls final : public host::WindowControls {
   void setPosition(host::Dimensions position) override { positions.push_back(position); }
 
   std::string title_ = "Halvex";
+  bool knowsPositions_ = true;
   mutable std::vector<int> asked;
   std::vector<std::pair<int, bool>> settings;
   std::vector<int> actions;
@@ -88,6 +90,28 @@ TEST_F(WindowCommands, queries_answer_in_the_page_s_shapes_for_the_named_or_the_
   EXPECT_EQ(call("scale_factor"), 2.0);
   EXPECT_EQ(call("theme"), "dark");
   EXPECT_EQ(call("get_all_windows"), (Json{"main"}));
+}
+
+TEST_F(WindowCommands, where_the_window_cannot_know_its_position_the_position_commands_are_not_offered) {
+  const std::pair<const char*, Json> cases[] = {
+      {"inner_position", Json{{"x", 10}, {"y", 56}}},
+      {"outer_position", Json{{"x", 10}, {"y", 0}}},
+      {"set_position", nullptr},
+      {"center", nullptr},
+  };
+  const Json position = {{"Physical", {{"x", 5}, {"y", 6}}}};
+  for (bool known : {true, false}) {
+    window_.knowsPositions_ = known;
+    for (const auto& [command, answer] : cases) {
+      const Json args = std::string(command) == "set_position" ? Json{{"value", position}} : Json::object();
+      const Json expected =
+          known ? answer : Json{{"error", std::string("Command ") + command + " not found"}};
+      EXPECT_EQ(call(command, args), expected) << command << (known ? " known" : " unknown");
+    }
+  }
+  // Only the calls made while the position was known reached the window.
+  EXPECT_EQ(window_.positions.size(), 1u);
+  EXPECT_EQ(window_.actions, std::vector<int>{static_cast<int>(host::WindowControls::Action::Center)});
 }
 
 TEST_F(WindowCommands, each_is_query_asks_for_its_own_state) {

@@ -1,9 +1,10 @@
 'use strict';
-// The application under test: started with a private HOME and XDG directories, driven with xdotool, and
-// stopped by its process id (together with the WebKit processes it started).
+// The application under test: started with a private HOME and XDG directories, driven through the desktop's
+// driver (xdotool on X11, swaymsg and wtype on Wayland), and stopped by its process id (together with the
+// WebKit processes it started).
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn, run, runChecked, waitUntil, isAlive, stopPid, childPids, sleep } = require('./run_command');
+const { spawn, runChecked, waitUntil, isAlive, stopPid, childPids, sleep } = require('./run_command');
 
 // A fresh home per scenario; pass the same one to a second launch to test what survives a restart.
 function makeHome(root, name) {
@@ -13,8 +14,10 @@ function makeHome(root, name) {
 }
 
 class App {
-  constructor(binary, desktopEnv, home) {
+  // `driver` works the desktop's windows and input (lib/xdotool_driver.js, lib/sway.js).
+  constructor(binary, desktopEnv, home, driver) {
     this.binary = binary;
+    this.driver = driver;
     this.home = home;
     this.env = {
       ...desktopEnv,
@@ -54,20 +57,18 @@ class App {
     }
   }
 
+  // xdotool itself, for the scenarios that run on X11 only.
   xdotool(args, options = {}) {
+    if (this.driver.backend !== 'x11') throw new Error(`xdotool needs the X11 desktop, not ${this.driver.backend}`);
     return runChecked('xdotool', args, { env: this.env, ...options });
   }
 
-  // The visible top-level window of this process titled `title` (--all: xdotool's default would accept a
-  // window that has the process id or the title).
+  // The visible top-level window of this process titled `title`.
   async window({ title = 'Halvex', timeoutMs = 20000 } = {}) {
     return waitUntil(
       async () => {
         if (!isAlive(this.pid)) throw new Error(`the app ended before its window appeared: ${this.stderr}`);
-        const result = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(this.pid), '--name', `^${title}$`], {
-          env: this.env,
-        });
-        const ids = result.stdout.split('\n').filter(Boolean);
+        const ids = await this.driver.windows(this.pid, `^${title}$`);
         return ids.length ? ids[0] : null;
       },
       { timeoutMs, intervalMs: 200, what: `a window titled "${title}"` },
@@ -75,31 +76,42 @@ class App {
   }
 
   async windowCount() {
-    const result = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(this.pid), '--name', '.'], {
-      env: this.env,
-    });
-    return result.stdout.split('\n').filter(Boolean).length;
+    return (await this.driver.windows(this.pid, '.')).length;
   }
 
-  async windowName(id) {
-    return (await this.xdotool(['getwindowname', id])).trim();
+  windowName(id) {
+    return this.driver.windowName(id);
   }
 
-  async geometry(id) {
-    const shell = await this.xdotool(['getwindowgeometry', '--shell', id]);
-    const value = (key) => Number(new RegExp(`^${key}=(\\d+)`, 'm').exec(shell)[1]);
-    return { width: value('WIDTH'), height: value('HEIGHT'), x: value('X'), y: value('Y') };
+  // "x11" for an X window, "xdg_shell" for a Wayland one.
+  windowSystem(id) {
+    return this.driver.windowSystem(id);
   }
 
-  // GTK ignores keys sent with --window; focus the window, then send a plain key.
-  async key(id, keys) {
-    await this.xdotool(['windowfocus', '--sync', id]);
-    await this.xdotool(['key', '--clearmodifiers', keys]);
+  geometry(id) {
+    return this.driver.geometry(id);
   }
 
-  async click(id, x, y, button) {
-    await this.xdotool(['mousemove', '--window', id, String(x), String(y)]);
-    await this.xdotool(['click', String(button)]);
+  // Keys as xdotool writes them ("Escape", "ctrl+q"), pressed in the focused window `id`.
+  key(id, keys) {
+    return this.driver.key(id, keys);
+  }
+
+  type(id, text) {
+    return this.driver.type(id, text);
+  }
+
+  // `modifier` ("ctrl", "shift") is held during the click.
+  click(id, x, y, button, { modifier } = {}) {
+    return this.driver.click(id, x, y, button, { modifier });
+  }
+
+  resize(id, width, height) {
+    return this.driver.resize(id, width, height);
+  }
+
+  raise(id) {
+    return this.driver.raise(id);
   }
 
   // Resolves with { code, signal } when the process ends, or throws after the deadline.

@@ -1,8 +1,10 @@
 'use strict';
-// A private desktop for one test run: Xvfb on a display it picks itself, a session bus started after
-// DISPLAY is known (GLib would otherwise autolaunch a bus that outlives the test), and dunst as the
-// notification daemon. stop() ends each of them by process id.
+// A private desktop for one test run: a display (Xvfb on a display it picks itself, or a headless sway
+// for Wayland), a session bus started after the display is known (GLib would otherwise autolaunch a bus
+// that outlives the test), and dunst as the notification daemon. stop() ends each of them by process id.
 const { spawn, runChecked, stopPid } = require('./run_command');
+const { startSway, SwayDriver, VirtualInput, kLayout } = require('./sway');
+const { XdotoolDriver } = require('./xdotool_driver');
 
 async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
@@ -25,27 +27,53 @@ async function startXvfb() {
   return { pid: xvfb.pid, display };
 }
 
-async function startDesktop(baseEnv) {
-  const started = [];
-  try {
+// The display of `backend` ("x11" or "wayland"): the environment its clients need, and what to stop.
+async function startDisplay(baseEnv, backend, started, stoppers) {
+  if (backend === 'x11') {
     const xvfb = await startXvfb();
     started.push(xvfb.pid);
-    const env = { ...baseEnv, DISPLAY: xvfb.display };
+    return { DISPLAY: xvfb.display };
+  }
+  if (backend === 'wayland') {
+    const sway = await startSway(baseEnv);
+    stoppers.push(() => sway.stop());
+    // GTK would take an X display if it found one; the app must meet Wayland.
+    return { ...sway.env, GDK_BACKEND: 'wayland', XDG_SESSION_TYPE: 'wayland' };
+  }
+  throw new Error(`unknown desktop backend ${backend}`);
+}
+
+// `closeHelper` plays an X window manager's close button (there is none under Xvfb); `input` is the
+// Wayland session's keyboard and pointer program (virtual_input.c).
+async function startDesktop(baseEnv, { backend = 'x11', closeHelper, input: inputProgram } = {}) {
+  const started = [];
+  const stoppers = [];
+  const stopAll = async () => {
+    for (const id of started.reverse()) await stopPid(id);
+    for (const stop of stoppers.reverse()) await stop();
+  };
+  try {
+    const env = { ...baseEnv };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    Object.assign(env, await startDisplay(baseEnv, backend, started, stoppers));
+    let input;
+    if (backend === 'wayland') {
+      if (!inputProgram) throw new Error('the Wayland desktop needs its input program (--input)');
+      input = new VirtualInput(inputProgram, kLayout, env);
+      started.push(input.pid);
+      await input.ready();
+    }
     const out = await runChecked('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { env });
     const [address, pid] = out.trim().split('\n');
     started.push(Number(pid));
     env.DBUS_SESSION_BUS_ADDRESS = address.trim();
     const dunst = spawn('dunst', [], { env, stdio: 'ignore' });
     started.push(dunst.pid);
-    return {
-      env,
-      display: xvfb.display,
-      async stop() {
-        for (const id of started.reverse()) await stopPid(id);
-      },
-    };
+    const driver = backend === 'wayland' ? new SwayDriver(env, input) : new XdotoolDriver(env, { closeHelper });
+    return { backend, env, driver, stop: stopAll };
   } catch (error) {
-    for (const id of started.reverse()) await stopPid(id);
+    await stopAll();
     throw error;
   }
 }

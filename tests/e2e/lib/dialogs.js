@@ -1,8 +1,10 @@
 'use strict';
 // The app's native dialogs as a user meets them: read through the accessibility bus (atspi_dialogs.py),
-// found as X windows with xdotool, and pressed with the real pointer or keyboard.
+// found as windows of the desktop, and pressed with the real pointer or keyboard (on Wayland, where no
+// program knows screen positions, buttons are pressed through the accessibility bus).
+const assert = require('node:assert/strict');
 const path = require('node:path');
-const { run, runChecked, waitUntil } = require('./run_command');
+const { runChecked, waitUntil } = require('./run_command');
 
 const reader = path.join(__dirname, 'atspi_dialogs.py');
 
@@ -23,16 +25,13 @@ async function oneDialog(app, match = () => true, what = 'a dialog') {
   );
 }
 
-// The X window of the app's visible top-level titled `title`, other than the windows in `except`. Pass the
+// The window of the app's visible top-level titled `title`, other than the windows in `except`. Pass the
 // main window there: while a modal dialog is up, xdotool's name search also reports the dialog's parent.
 async function dialogWindow(app, title, except = []) {
   let seen = [];
   return waitUntil(
     async () => {
-      const result = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(app.pid), '--name', `^${title}$`], {
-        env: app.env,
-      });
-      const ids = result.stdout.split('\n').filter((id) => id && !except.includes(id));
+      const ids = (await app.driver.windows(app.pid, `^${title}$`)).filter((id) => !except.includes(id));
       seen = ids;
       return ids.length === 1 ? ids[0] : null;
     },
@@ -40,8 +39,15 @@ async function dialogWindow(app, title, except = []) {
   );
 }
 
-// Clicks the middle of a button that atspi_dialogs.py reported.
+// Presses a button that atspi_dialogs.py reported: a click at its middle on X11, its click action on Wayland.
 async function clickButton(app, button) {
+  if (app.driver.backend === 'wayland') {
+    const out = await runChecked('/usr/bin/python3', [reader, String(app.pid), '--press', button.name], {
+      env: app.env, timeoutMs: 20000,
+    });
+    assert.deepEqual(JSON.parse(out), { pressed: button.name });
+    return;
+  }
   const x = Math.round(button.x + button.width / 2);
   const y = Math.round(button.y + button.height / 2);
   await app.xdotool(['mousemove', '--sync', String(x), String(y)]);

@@ -36,7 +36,7 @@ module.exports = {
       await t.sleep(500);
       await app.key(chooser, 'ctrl+l');
       await t.sleep(300);
-      await app.xdotool(['type', '--delay', '20', file]);
+      await app.type(chooser, file);
       await t.sleep(300);
       await app.key(chooser, 'Return');
       const chosen = await t.workspace.waitForReport((r) => r.event === 'chosen');

@@ -66,10 +66,7 @@ module.exports = {
     const id = await app.window();
     const ready = (name) => t.workspace.waitForReport((r) => r.event === 'ready' && r.name === name, { timeoutMs: 30000 });
     const clicked = (name) => t.workspace.waitForReport((r) => r.event === 'click' && r.name === name);
-    // xdotool's modifiers are held at the X server, so WebKit sees them on the button event.
-    const click = (modifier) =>
-      app.xdotool(['mousemove', '--window', id, '600', '400', ...(modifier ? ['keydown', modifier] : []), 'click', '1',
-                   ...(modifier ? ['keyup', modifier] : [])]);
+    const click = (modifier) => app.click(id, 600, 400, 1, { modifier });
 
     await t.step('open_url refuses other pages of the service, named applications, mail links and inAppBrowser', async () => {
       const { calls } = await t.workspace.waitForReport((r) => r.event === 'calls', { timeoutMs: 30000 });

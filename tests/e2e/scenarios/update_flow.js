@@ -169,12 +169,14 @@ module.exports = {
       }
     });
 
+    // On Wayland GTK draws a dialog's title bar itself, and the accessibility bus reads its title first.
+    const titleBar = t.backend === 'wayland' ? ['Update Halvex'] : [];
     await t.step('the available line, then the "Update Halvex" dialog with its message and two buttons', async () => {
       for (const app of [install, later, refused]) {
         await t.waitUntil(() => updaterLines(app).length > 0, { timeoutMs: 60000, what: `${app.name}'s line` });
         t.assert.deepEqual(updaterLines(app), [kAvailable], app.name);
         const dialog = await oneDialog(app, (d) => d.buttons.length === 2, `${app.name}'s update dialog`);
-        t.assert.deepEqual(dialog.labels.filter(Boolean), ['Update Halvex', kMessage]);
+        t.assert.deepEqual(dialog.labels.filter(Boolean), [...titleBar, 'Update Halvex', kMessage]);
         t.assert.deepEqual(dialog.buttons.map((b) => b.name), ['Install and restart', 'Later']);
         t.assert.equal(app.downloads.length, 1, `${app.name} downloaded the release once before asking`);
       }
@@ -200,7 +202,7 @@ module.exports = {
     let laterAnsweredAt = 0;
     await t.step('Later: no line is written', async () => {
       const id = await dialogWindow(later, 'Update Halvex', [mainWindow.later]);
-      await later.xdotool(['windowraise', id]);
+      await later.raise(id);
       const dialog = await oneDialog(later, (d) => d.buttons.length === 2, 'the dialog');
       await clickButton(later, dialog.buttons.find((b) => b.name === 'Later'));
       await t.waitUntil(async () => (await shownDialogs(later)).length === 0, { timeoutMs: 20000, what: 'the dialog to close' });

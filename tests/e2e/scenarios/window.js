@@ -31,6 +31,8 @@ module.exports = {
 
     await t.step('the window maps at 1360 × 860, titled "Halvex"', async () => {
       id = await app.window();
+      // GTK takes an X display when it finds one; on Wayland the window must be the app's own surface.
+      t.assert.equal(await app.windowSystem(id), t.backend === 'wayland' ? 'xdg_shell' : 'x11');
       t.assert.deepEqual(await t.waitUntil(async () => {
         const { width, height } = await app.geometry(id);
         return width === 1360 && height === 860 ? { width, height } : null;
@@ -51,6 +53,18 @@ module.exports = {
       t.assert.equal(load.title, 'Workspace');
     });
 
+    await t.step('the workspace shows in the window', async () => {
+      // The page has loaded; its first paint may follow a moment later.
+      const shot = `${t.work}/workspace.png`;
+      const { x, y, width, height } = await app.geometry(id);
+      let colour;
+      await t.waitUntil(async () => {
+        await t.screenshot(shot);
+        colour = await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2));
+        return colour === '#204080';
+      }, { timeoutMs: 10000, intervalMs: 300, what: { toString: () => `the page's colour (last ${colour})` } });
+    });
+
     await t.step('a change of the page title leaves the window title "Halvex"', async () => {
       await t.workspace.waitForReport((r) => r.event === 'retitled');
       await t.sleep(300);
@@ -58,11 +72,11 @@ module.exports = {
     });
 
     await t.step('the window does not shrink below 800 × 600', async () => {
-      await app.xdotool(['windowsize', id, '400', '300']);
+      await app.resize(id, 400, 300);
       await t.sleep(1000);
       const { width, height } = await app.geometry(id);
       t.assert.ok(width >= 800 && height >= 600, `the window is ${width} × ${height}`);
-      await app.xdotool(['windowsize', id, '900', '700']);
+      await app.resize(id, 900, 700);
       await t.sleep(1000);
       const resized = await app.geometry(id);
       t.assert.deepEqual([resized.width, resized.height], [900, 700]);
