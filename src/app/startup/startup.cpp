@@ -19,7 +19,7 @@
 namespace halvex::app {
 
 StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs, PolicyBuilder buildPolicy,
-                                 std::shared_ptr<const updater::ProxyResolver> proxies) {
+                                 const std::shared_ptr<const updater::ProxyResolver>& proxies) {
   StartupSteps steps;
   steps.makeInvokeKey = ipc::makeInvokeKey;
   steps.buildContext = [buildPolicy] {

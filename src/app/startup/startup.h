@@ -37,7 +37,7 @@ struct StartupSteps {
 // pass their own).
 StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs = nullptr,
                                  PolicyBuilder buildPolicy = policy::buildCapabilityPolicy,
-                                 std::shared_ptr<const updater::ProxyResolver> proxies = nullptr);
+                                 const std::shared_ptr<const updater::ProxyResolver>& proxies = nullptr);
 
 // The identity the host gives the application: the build's identifier, product name and version.
 host::AppIdentity programIdentity(std::vector<host::IconImage> icons = {});
