@@ -184,7 +184,7 @@ Result<std::optional<std::string>> applyProxy(CURL* handle, const HttpOptions& o
 }
 
 // Whether a failed request failed at its proxy: the proxy could not be resolved or reached, refused the
-// tunnel (a status other than 2xx, 407 included), or broke off before the tunnel was open.
+// tunnel (a status other than 2xx, 407 included), or broke off or ran out of time before the tunnel was open.
 bool failedAtProxy(CURL* handle, CURLcode code) {
   if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY)
     return true;
@@ -192,7 +192,8 @@ bool failedAtProxy(CURL* handle, CURLcode code) {
   curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
   bool tunnelOpen = connectStatus >= 200 && connectStatus <= 299;
   if (connectStatus != 0 && !tunnelOpen) return true;
-  return !tunnelOpen && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING);
+  return !tunnelOpen && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
+                         code == CURLE_OPERATION_TIMEDOUT);
 }
 
 }  // namespace
