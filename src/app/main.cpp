@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app/config/default_icon.h"
+#include "app/policy/built_in_policy.h"
 #include "app/startup/startup.h"
 #include "halvex/build_settings.h"
 #include "host/window_host.h"
 #include "services/dialog/presenter.h"
+#include "services/updater/proxy.h"
 #include "services/updater/restart.h"
 
 namespace {
@@ -33,7 +35,10 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<halvex::host::Host> host =
       halvex::host::createHost(halvex::app::programIdentity(applicationIcons()));
+  // The updater asks the desktop for its proxies the way the web view does.
+  const halvex::app::StartupSteps steps = halvex::app::defaultStartupSteps(
+      halvex::dialog::createPlatformPresenter(), halvex::policy::buildCapabilityPolicy,
+      halvex::updater::createSystemProxyResolver());
   // After an update the loop ends with a restart request: the new version then replaces this process.
-  return halvex::updater::relaunchIfRequested(halvex::app::runApplication(
-      *host, halvex::app::defaultStartupSteps(halvex::dialog::createPlatformPresenter())));
+  return halvex::updater::relaunchIfRequested(halvex::app::runApplication(*host, steps));
 }

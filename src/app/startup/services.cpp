@@ -24,14 +24,15 @@ services::ServiceRecord nameOnly(std::string name) {
 
 }  // namespace
 
-std::vector<services::ServiceRecord> applicationServices(const std::string& trustedCertificateFile,
-                                                         std::shared_ptr<dialog::Presenter> dialogs) {
+std::vector<services::ServiceRecord> applicationServices(
+    const std::string& trustedCertificateFile, std::shared_ptr<dialog::Presenter> dialogs,
+    std::shared_ptr<const updater::ProxyResolver> proxies) {
   std::vector<services::ServiceRecord> records;
   records.push_back(notification::serviceRecord());
   records.push_back(opener::serviceRecord());
   records.push_back(nameOnly("halvex-push"));
   records.push_back(nameOnly("halvex-lock"));
-  records.push_back(updater::serviceRecord(trustedCertificateFile));
+  records.push_back(updater::serviceRecord(trustedCertificateFile, std::move(proxies)));
   records.push_back(dialog::serviceRecord(std::move(dialogs)));
   return records;
 }

@@ -24,15 +24,17 @@
 
 namespace halvex::app {
 
-StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs,
-                                 PolicyBuilder buildPolicy) {
+StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs, PolicyBuilder buildPolicy,
+                                 const std::shared_ptr<const updater::ProxyResolver>& proxies) {
   StartupSteps steps;
   steps.makeInvokeKey = ipc::makeInvokeKey;
   steps.buildContext = [buildPolicy] {
     const BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
     return buildApplicationContext(settings, pageInterfaceScripts(), buildPolicy);
   };
-  steps.services = [dialogs] { return applicationServices(std::string(settings::kTrustedCert), dialogs); };
+  steps.services = [dialogs, proxies] {
+    return applicationServices(std::string(settings::kTrustedCert), dialogs, proxies);
+  };
   steps.setupHook = applicationSetup;
   return steps;
 }

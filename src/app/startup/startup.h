@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "host/window_host.h"
 #include "services/dialog/presenter.h"
+#include "services/updater/proxy.h"
 
 namespace halvex::app {
 
@@ -31,10 +32,12 @@ struct StartupSteps {
 };
 
 // The program's own steps: the ipc invoke key, the context for the build's settings, the six services, and
-// the application's setup hook. `dialogs` is the platform's dialog binding (see applicationServices);
-// `buildPolicy` makes the capability policy (test and benchmark builds pass their own).
+// the application's setup hook. `dialogs` and `proxies` are the platform's dialog binding and proxy
+// resolver (see applicationServices); `buildPolicy` makes the capability policy (test and benchmark builds
+// pass their own).
 StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs = nullptr,
-                                 PolicyBuilder buildPolicy = policy::buildCapabilityPolicy);
+                                 PolicyBuilder buildPolicy = policy::buildCapabilityPolicy,
+                                 const std::shared_ptr<const updater::ProxyResolver>& proxies = nullptr);
 
 // The identity the host gives the application: the build's identifier, product name and version, and
 // whether this process must be the user's only one (app/startup/instances.h).

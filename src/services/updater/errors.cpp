@@ -32,6 +32,15 @@ std::string invalidPubDate(std::string_view dateError) {
   return "invalid value for `pub_date`: " + std::string(dateError);
 }
 
+std::string proxyFailed(std::string_view proxy, std::string_view detail) {
+  return "could not reach the update server through the proxy " + std::string(proxy) + ": " +
+         std::string(detail);
+}
+
+std::string proxyLookupFailed(std::string_view detail) {
+  return "the system proxy settings could not be read: " + std::string(detail);
+}
+
 std::string deserializingSettings(std::string_view error) {
   return "Error deserializing 'plugins.updater' within your Bridge configuration: " + std::string(error);
 }

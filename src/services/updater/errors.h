@@ -45,6 +45,10 @@ std::string downloadStatus(long status);
 std::string signatureNotUtf8(std::string_view base64Text);
 std::string signedVersionMismatch(std::string_view signedVersion, std::string_view announcedVersion);
 std::string invalidPubDate(std::string_view dateError);
+// A request that failed at its proxy: the proxy's address (never its credentials) and libcurl's text.
+std::string proxyFailed(std::string_view proxy, std::string_view detail);
+// The desktop's proxy settings could not be read for a request.
+std::string proxyLookupFailed(std::string_view detail);
 // The wrapper for any failure to read the "updater" configuration section.
 std::string deserializingSettings(std::string_view error);
 

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -56,8 +58,10 @@ struct Transfer {
   ResponseHead head;
   bool headDelivered = false;
   bool declined = false;
-  // Set by the response being read: whether its "Location" names a redirect that libcurl will follow.
+  // Set by the response being read: whether it carries a "Location" header.
   bool redirecting = false;
+  // Set once the headers of a redirect that httpGet will follow are complete: its body is not wanted.
+  bool following = false;
   std::optional<Error> failure;
 
   // Delivers the head once; returns whether the body is wanted.
@@ -70,11 +74,11 @@ struct Transfer {
     return !declined;
   }
 
-  // One header line of any response of the chain. At the blank line that ends the headers of the response
-  // that will not be followed, the head goes to the sink: from then on the response counts as received,
+  // One header line of the response being read. At the blank line that ends the headers of a response
+  // that is not followed, the head goes to the sink: from then on the response counts as received,
   // whatever happens to its body.
   bool headerLine(std::string_view line) {
-    if (headDelivered) return true;  // trailers of a chunked body
+    if (headDelivered || following) return true;  // trailers of a chunked body
     if (line.starts_with("HTTP/")) {
       head.headers.clear();
       redirecting = false;
@@ -84,9 +88,9 @@ struct Transfer {
     if (content.empty()) {
       long status = 0;
       curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-      bool interim = status >= 100 && status <= 199;
-      bool followed = status >= 300 && status <= 399 && redirecting;
-      return interim || followed || deliverHead();
+      if (status >= 100 && status <= 199) return true;
+      following = status >= 300 && status <= 399 && redirecting;
+      return following || deliverHead();
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return true;
@@ -94,6 +98,14 @@ struct Transfer {
                                                std::string(trimBlanks(line.substr(colon + 1))));
     if (base::equalsIgnoringAsciiCase(header.first, "location") && !header.second.empty()) redirecting = true;
     return true;
+  }
+
+  // The absolute URL the response's "Location" names, as libcurl resolved it once the response was read;
+  // null when there is none.
+  const char* redirectTarget() const {
+    char* target = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &target);
+    return target;
   }
 };
 
@@ -114,6 +126,7 @@ size_t onBodyChunk(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t length = size * count;
   try {
+    if (transfer->following) return length;
     if (!transfer->deliverHead()) return CURL_WRITEFUNC_ERROR;
     auto accepted = transfer->sink->onBody(std::span(reinterpret_cast<const std::uint8_t*>(data), length));
     if (!accepted) {
@@ -130,6 +143,57 @@ size_t onBodyChunk(char* data, size_t size, size_t count, void* user) {
 std::string curlText(CURLcode code, const char* detail) {
   if (detail != nullptr && detail[0] != '\0') return detail;
   return curl_easy_strerror(code);
+}
+
+// A proxy string as messages show it: whatever sits between "://" and the last "@" is credentials.
+std::string withoutCredentials(std::string_view proxy) {
+  auto at = proxy.rfind('@');
+  if (at == std::string_view::npos) return std::string(proxy);
+  auto separator = proxy.find("://");
+  std::string_view scheme = separator != std::string_view::npos && separator < at
+                                ? proxy.substr(0, separator + 3)
+                                : std::string_view();
+  return std::string(scheme) + std::string(proxy.substr(at + 1));
+}
+
+// Sets the proxy of one request of the chain. Returns the proxy's address for messages, or nothing when
+// the request goes direct (or libcurl picks its proxy from the environment).
+Result<std::optional<std::string>> applyProxy(CURL* handle, const HttpOptions& options,
+                                              const std::string& url) {
+  if (options.proxy) {
+    curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy->c_str());
+    if (options.proxy->empty()) return std::optional<std::string>();
+    return std::optional<std::string>(withoutCredentials(*options.proxy));
+  }
+  if (options.noProxy) {
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    return std::optional<std::string>();
+  }
+  if (!options.proxyResolver) return std::optional<std::string>();
+  auto answers = options.proxyResolver->lookup(url);
+  if (!answers) return fail(errors::proxyLookupFailed(answers.error().message));
+  auto proxy = firstUsableProxy(*answers);
+  if (!proxy) return proxy.error();
+  // The answer is exact: an empty proxy string overrides the environment, an empty exception list too.
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy->address.c_str());
+  curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy->username ? proxy->username->c_str() : nullptr);
+  curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy->password ? proxy->password->c_str() : nullptr);
+  if (proxy->direct()) return std::optional<std::string>();
+  return std::optional<std::string>(proxy->address);
+}
+
+// Whether a failed request failed at its proxy: the proxy could not be resolved or reached, refused the
+// tunnel (a status other than 2xx, 407 included), or broke off or ran out of time before the tunnel was open.
+bool failedAtProxy(CURL* handle, CURLcode code) {
+  if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY)
+    return true;
+  long connectStatus = 0;
+  curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+  bool tunnelOpen = connectStatus >= 200 && connectStatus <= 299;
+  if (connectStatus != 0 && !tunnelOpen) return true;
+  return !tunnelOpen && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
+                         code == CURLE_OPERATION_TIMEDOUT);
 }
 
 }  // namespace
@@ -174,26 +238,20 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
   char detail[CURL_ERROR_SIZE] = {};
   const char* protocols = options.allowInsecureTransport ? "http,https" : "https";
 
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+  // Also refuses a redirect to another scheme, since every URL of the chain is set here.
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   // A proxy's answer to CONNECT is not the server's response: keep it away from the head.
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, options.userAgent.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeout.count()));
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedTime.count()));
   // Large reads mean fewer callbacks and fewer, larger hash updates on big archives.
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024L);
-  if (options.proxy) curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy->c_str());
-  if (options.noProxy) curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
   // CAINFO names the extra certificates; the system store stays trusted through the default CAPATH.
   if (!options.extraCaFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.extraCaFile.c_str());
   if (options.acceptInvalidCerts) curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -203,13 +261,42 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBodyChunk);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
-  CURLcode code = curl_easy_perform(handle);
-  if (transfer.failure) return *transfer.failure;
-  if (transfer.declined) return {};
-  if (code != CURLE_OK) return fail(curlText(code, detail));
-  // A redirect response that libcurl did not follow after all is the final one.
-  transfer.deliverHead();
-  return {};
+  // The total time-out covers the whole chain and its proxy lookups, as it would if libcurl followed the
+  // redirects itself.
+  const auto deadline = std::chrono::steady_clock::now() + options.totalTimeout;
+  std::string target = url;
+  for (long redirects = 0;; ++redirects) {
+    auto proxy = applyProxy(handle, options, target);
+    if (!proxy) return proxy.error();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
+    curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
+    transfer.following = false;
+    detail[0] = '\0';
+
+    CURLcode code = curl_easy_perform(handle);
+    if (transfer.failure) return *transfer.failure;
+    if (transfer.declined) return {};
+    if (code != CURLE_OK) {
+      if (*proxy && failedAtProxy(handle, code))
+        return fail(errors::proxyFailed(**proxy, curlText(code, detail)));
+      return fail(curlText(code, detail));
+    }
+    if (!transfer.following) {
+      transfer.deliverHead();
+      return {};
+    }
+    if (redirects == kMaxRedirects)
+      return fail("Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+    const char* next = transfer.redirectTarget();
+    // A "Location" libcurl could not resolve: the redirect is the final response (its body was dropped).
+    if (next == nullptr) {
+      transfer.deliverHead();
+      return {};
+    }
+    target = next;
+  }
 }
 
 }  // namespace halvex::updater

@@ -1,5 +1,6 @@
 // A blocking HTTPS GET over libcurl that streams the response to a sink as it arrives.
 //
+// Redirects are followed here rather than by libcurl, so that every URL of the chain gets its own proxy.
 // Each call makes its own curl handle, so calls on different threads are independent. The sink's callbacks
 // run on the calling thread, inside httpGet, in this order: onHead once (when the headers of the final
 // response, the one after any redirects, are complete), then onBody for every chunk. Nothing is kept after
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "services/updater/proxy.h"
 #include "services/updater/state.h"
 
 namespace halvex::updater {
@@ -29,8 +32,12 @@ struct HttpOptions {
   std::chrono::milliseconds totalTimeout{std::chrono::minutes(2)};
   long lowSpeedBytesPerSecond = 1024;
   std::chrono::seconds lowSpeedTime{60};
+  // Which proxy each request goes through, first match wins: `proxy` (libcurl's proxy string), none at all
+  // with `noProxy`, the resolver's answer for the request's URL, and without a resolver libcurl's own
+  // reading of the proxy environment variables.
   std::optional<std::string> proxy;
   bool noProxy = false;
+  std::shared_ptr<const ProxyResolver> proxyResolver;
   // PEM file of certificates trusted in addition to the system store.
   std::string extraCaFile;
   // Only ever set from the two "dangerous" settings.
@@ -62,7 +69,8 @@ class ResponseSink {
 Result<void> validateHeader(const Header& header);
 
 // Runs the GET. Fails with the HTTP client's text (connect, TLS, time-out, refused protocol, too many
-// redirects, body) or the sink's error. A sink that declined the body in onHead makes this succeed. A
+// redirects, body), the proxy resolver's error, a failure of the proxy (which names the proxy), or the
+// sink's error. A sink that declined the body in onHead makes this succeed. A
 // failure after onHead was called is one of the response's body.
 Result<void> httpGet(const std::string& url, const HttpOptions& options, ResponseSink& sink);
 

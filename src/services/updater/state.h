@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "services/updater/proxy.h"
 #include "services/updater/settings.h"
 
 namespace halvex::updater {
@@ -40,16 +42,21 @@ struct UpdaterState {
   std::optional<std::string> target;                 // custom platform key; none in this program
   std::vector<Header> headers;                       // extra request headers; none in this program
   std::optional<std::chrono::milliseconds> timeout;  // whole-request timeout overriding the limits; none here
-  std::optional<std::string> proxy;                  // none here: libcurl's usual proxy environment applies
+  // A configured proxy, and the flag that disables proxies: both win over the desktop's proxy settings.
+  std::optional<std::string> proxy;  // none in this program
   bool noProxy = false;
+  // The desktop's proxy settings, asked for every request; null: libcurl reads the proxy environment.
+  std::shared_ptr<const ProxyResolver> proxyResolver;
   // PEM file trusted in addition to the system store (the builder's trusted certificate; empty in releases).
   std::string trustedCertificateFile;
   TransferLimits limits;
 };
 
-// Builds the state from serviceConfig("updater"); a missing section is decoded as null. Any decoding or
+// Builds the state from serviceConfig("updater") and the platform's proxy resolver (may be null); a missing
+// section is decoded as null. Any decoding or
 // validation failure comes back as "Error deserializing 'plugins.updater' within your Bridge configuration:
 // {error}".
-Result<UpdaterState> loadUpdaterState(const nlohmann::json* section, std::string_view trustedCertificateFile);
+Result<UpdaterState> loadUpdaterState(const nlohmann::json* section, std::string_view trustedCertificateFile,
+                                      std::shared_ptr<const ProxyResolver> proxyResolver = nullptr);
 
 }  // namespace halvex::updater

@@ -45,6 +45,7 @@ HttpOptions httpOptionsFor(const UpdaterState& state, std::vector<Header> header
   options.lowSpeedTime = state.limits.lowSpeedTime;
   options.proxy = state.proxy;
   options.noProxy = state.noProxy;
+  options.proxyResolver = state.proxyResolver;
   options.extraCaFile = state.trustedCertificateFile;
   options.acceptInvalidCerts = state.settings.dangerousAcceptInvalidCerts;
   options.acceptInvalidHostnames = state.settings.dangerousAcceptInvalidHostnames;

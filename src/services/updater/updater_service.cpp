@@ -18,7 +18,8 @@ std::filesystem::path runningExecutable() {
 
 }  // namespace
 
-services::ServiceRecord serviceRecord(std::string trustedCertificateFile) {
+services::ServiceRecord serviceRecord(std::string trustedCertificateFile,
+                                      std::shared_ptr<const ProxyResolver> proxyResolver) {
   // The commands are bound before the application exists; setup completes their environment. Setup runs on
   // the main thread before any command can be called, and commands run there too, so it needs no lock.
   auto commands = std::make_shared<CommandState>();
@@ -29,13 +30,14 @@ services::ServiceRecord serviceRecord(std::string trustedCertificateFile) {
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.commands = services::bindCommands(commandRows(), commands);
-  record.setup = [commands, executable, trustedCertificateFile = std::move(trustedCertificateFile)](
-                     services::ServiceContext& context) -> Result<void> {
+  record.setup = [commands, executable, trustedCertificateFile = std::move(trustedCertificateFile),
+                  proxyResolver =
+                      std::move(proxyResolver)](services::ServiceContext& context) -> Result<void> {
     // An install killed half-way left its directories beside the bundle; removing them may take a while.
     context.spawn([executable] {
       if (auto bundle = bundlePathFor(executable)) removeInstallLeftoversBeside(*bundle);
     });
-    auto loaded = loadUpdaterState(context.config, trustedCertificateFile);
+    auto loaded = loadUpdaterState(context.config, trustedCertificateFile, proxyResolver);
     if (!loaded) return loaded.error();
     auto state = std::make_shared<UpdaterState>(std::move(loaded).value());
     commands->environment = CommandEnvironment{

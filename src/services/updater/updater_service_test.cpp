@@ -10,6 +10,13 @@ namespace {
 
 using ipc::Json;
 
+class NoProxies final : public ProxyResolver {
+ public:
+  Result<std::vector<std::string>> lookup(const std::string&) const override {
+    return std::vector<std::string>{"direct://"};
+  }
+};
+
 class UpdaterService : public ::testing::Test {
  protected:
   services::ServiceContext context(const Json* section) {
@@ -44,7 +51,8 @@ class UpdaterService : public ::testing::Test {
 };
 
 TEST_F(UpdaterService, SetupKeepsTheDecodedStateAndCompletesTheCommandsEnvironment) {
-  const services::ServiceRecord record = serviceRecord("/etc/halvex/test.pem");
+  const auto proxies = std::make_shared<const NoProxies>();
+  const services::ServiceRecord record = serviceRecord("/etc/halvex/test.pem", proxies);
   auto before = call(record, "check");
   ASSERT_TRUE(before->has_value());
   EXPECT_EQ((*before)->json, Json(kStateUnavailable).dump());
@@ -61,6 +69,7 @@ TEST_F(UpdaterService, SetupKeepsTheDecodedStateAndCompletesTheCommandsEnvironme
   ASSERT_EQ(state->settings.endpoints.size(), 1u);
   EXPECT_EQ(state->settings.pubkey, "cHVia2V5");
   EXPECT_EQ(state->trustedCertificateFile, "/etc/halvex/test.pem");
+  EXPECT_EQ(state->proxyResolver, proxies);
 
   // With the state in place, check hands its network work to the context's runtime.
   auto after = call(record, "check");
