@@ -73,7 +73,8 @@ class BundleSwapHelper : public ::testing::Test {
   // Signs `archive` with `comment` as its trusted comment and runs `helper` (default: the bundle's) with
   // `arguments` after the program name, "SIGNATURE" standing for the signature.
   HelperRun run(const std::string& archive, const std::string& comment,
-                std::vector<std::string> arguments = {"2.0.0", "SIGNATURE"}, const fs::path& helper = {}) {
+                const std::vector<std::string>& arguments = {"2.0.0", "SIGNATURE"},
+                const fs::path& helper = {}) const {
     const fs::path archiveFile = keysDir_.path() / "release.tar.gz";
     testing::writeFile(archiveFile, archive);
     const std::string signature = keys_.sign(archiveFile, comment);

@@ -71,7 +71,7 @@ class PkexecInstall : public ::testing::Test {
     return installed;
   }
 
-  void expectOldBundleIntactAndAlone() {
+  void expectOldBundleIntactAndAlone() const {
     EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";
     EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
   }

@@ -1,12 +1,12 @@
 #include "services/updater/own_bundle.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 
 #include "services/updater/bundle_path.h"
 

@@ -62,11 +62,11 @@ std::string_view withoutLeadingV(std::string_view text) {
 
 }  // namespace
 
-bool sameVersion(std::string_view signedVersion, std::string_view announcedVersion) {
-  auto left = base::parseVersion(withoutLeadingV(signedVersion));
-  auto right = base::parseVersion(withoutLeadingV(announcedVersion));
-  if (left && right) return *left == *right;
-  return signedVersion == announcedVersion;
+bool sameVersion(std::string_view left, std::string_view right) {
+  auto leftVersion = base::parseVersion(withoutLeadingV(left));
+  auto rightVersion = base::parseVersion(withoutLeadingV(right));
+  if (leftVersion && rightVersion) return *leftVersion == *rightVersion;
+  return left == right;
 }
 
 std::optional<std::string_view> signedVersionField(std::string_view trustedComment) {

@@ -8,16 +8,16 @@
 // pkexec would ask for the generic action and nobody would be refused.
 //
 // Needs: root (to lay out /opt, install the rule and the action, start the daemons), the pkexec and
-// polkitd packages (scripts/setup). When no system bus runs (/run/dbus/system_bus_socket absent), one is
-// started here, and polkitd when no process owns its bus name; both are stopped by process id at the end. A
-// system bus that was already running is left alone. The rule, the action file and the bundle are removed
+// polkitd packages (scripts/setup). When no system bus runs (/run/dbus/system_bus_socket absent, or left by
+// a bus that ended), one is started here, and polkitd when no process owns its bus name; both are stopped by
+// process id at the end. A system bus that was already running is left alone. The rule, the action file and the bundle are removed
 // at the end (an action file that was there before is put back).
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { page } = require('../lib/workspace');
 const { dialogWindow } = require('../lib/dialogs');
-const { spawn, run, runChecked, stopPid } = require('../lib/run_command');
+const { spawn, run, runChecked, stopPid, waitUntil } = require('../lib/run_command');
 
 const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
 const kAction = 'com.halvexre.desktop.update';
@@ -63,26 +63,36 @@ function tree(root) {
 const updaterLines = (app) => app.stderr.split('\n').filter((line) => line.includes('[halvex updater]'));
 const uidOf = (pid) => /^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1];
 
-// The system bus and polkitd, started here only when the machine has none; stop() ends only those.
+const busAnswers = async (...args) =>
+  (await run('dbus-send', ['--system', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', ...args])).code === 0;
+const polkitRuns = async () => (await run('dbus-send', ['--system', '--print-reply', '--dest=org.freedesktop.DBus',
+  '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.PolicyKit1'])).stdout.includes('boolean true');
+
+// The system bus and polkitd, started here only when the machine has none; stop() ends only those, and
+// removes the socket and pid file of a bus started here (dbus-daemon leaves them behind).
 async function startPolkit() {
   const started = [];
+  let ownBus = false;
   const stop = async () => {
     for (const pid of started.reverse()) await stopPid(pid);
+    if (ownBus) for (const file of [kSystemBus, '/run/dbus/pid']) fs.rmSync(file, { force: true });
   };
   try {
+    // A socket that nobody answers on is what a bus that ended left: it counts as no bus.
+    if (fs.existsSync(kSystemBus) && !(await busAnswers('org.freedesktop.DBus.GetId'))) {
+      for (const file of [kSystemBus, '/run/dbus/pid']) fs.rmSync(file, { force: true });
+    }
     if (!fs.existsSync(kSystemBus)) {
       fs.mkdirSync('/run/dbus', { recursive: true });
-      // A pid file without a socket is a bus that died: dbus-daemon would refuse to start over it.
       fs.rmSync('/run/dbus/pid', { force: true });
       const out = await runChecked('dbus-daemon', ['--system', '--fork', '--print-pid=1']);
       started.push(Number(out.trim()));
+      ownBus = true;
+      await waitUntil(() => busAnswers('org.freedesktop.DBus.GetId'), { timeoutMs: 20000, what: 'the system bus' });
     }
-    const polkitRuns = async () => (await run('dbus-send', ['--system', '--print-reply', '--dest=org.freedesktop.DBus',
-      '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.PolicyKit1'])).stdout.includes('boolean true');
     if (!(await polkitRuns())) {
       const polkitd = spawn('/usr/lib/polkit-1/polkitd', ['--no-debug'], { stdio: 'ignore' });
       started.push(polkitd.pid);
-      const { waitUntil } = require('../lib/run_command');
       await waitUntil(polkitRuns, { timeoutMs: 20000, what: 'polkitd on the system bus' });
     }
     return { stop };
