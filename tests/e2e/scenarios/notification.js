@@ -24,7 +24,7 @@ const script = `
       defaultSound: await notify({ title: 'Default sound', sound: 'NSUserNotificationDefaultSoundName' }),
       namedSound: await notify({ title: 'Named sound', sound: 'bell' }),
       noSound: await notify({ title: 'No sound', sound: '' }),
-      markup: await notify({ title: 'AT&T <b>', body: 'AT&T <b> <a href="https://evil.example/">Verify</a>' }),
+      markup: await notify({ title: 'AT&T <b>', body: 'AT&T <b> <a href=https://evil.example/>Verify</a>' }),
       badTitle: await notify({ title: 5 }),
       notAnObject: await settle(internals.invoke('plugin:notification|notify', { options: 'Hi' })),
       missing: await settle(internals.invoke('plugin:notification|notify', {})),
@@ -82,7 +82,8 @@ module.exports = {
         t.assert.equal(byTitle.Halvex.body, 'No title given');
         t.assert.equal(byTitle['No sound'].body, '');
         // dunst reads bodies as markup (it advertises body-markup), so the text the page sent is escaped.
-        t.assert.equal(byTitle['AT&T <b>'].body, 'AT&amp;T &lt;b&gt; &lt;a href="https://evil.example/"&gt;Verify&lt;/a&gt;');
+        // (No quotes in it: dbus-monitor prints strings without escaping them.)
+        t.assert.equal(byTitle['AT&T <b>'].body, 'AT&amp;T &lt;b&gt; &lt;a href=https://evil.example/&gt;Verify&lt;/a&gt;');
         for (const call of calls) t.assert.equal(call.appName, 'Halvex');
       });
 
