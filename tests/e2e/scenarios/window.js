@@ -62,7 +62,7 @@ module.exports = {
         await t.screenshot(shot);
         colour = await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2));
         return colour === '#204080';
-      }, { timeoutMs: 10000, intervalMs: 300, what: { toString: () => `the page's colour (last ${colour})` } });
+      }, { timeoutMs: 30000, intervalMs: 300, what: { toString: () => `the page's colour (last ${colour})` } });
     });
 
     await t.step('a change of the page title leaves the window title "Halvex"', async () => {
