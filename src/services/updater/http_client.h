@@ -70,8 +70,8 @@ Result<void> validateHeader(const Header& header);
 
 // Runs the GET. Fails with the HTTP client's text (connect, TLS, time-out, refused protocol, too many
 // redirects, body), the proxy resolver's error, a failure of the proxy (which names the proxy), or the
-// sink's error. A sink that declined the body in onHead makes this succeed. A
-// failure after onHead was called is one of the response's body.
+// sink's error. A sink that declined the body in onHead makes this succeed. A failure after onHead was
+// called is one of the response's body.
 Result<void> httpGet(const std::string& url, const HttpOptions& options, ResponseSink& sink);
 
 }  // namespace halvex::updater

@@ -53,9 +53,8 @@ struct UpdaterState {
 };
 
 // Builds the state from serviceConfig("updater") and the platform's proxy resolver (may be null); a missing
-// section is decoded as null. Any decoding or
-// validation failure comes back as "Error deserializing 'plugins.updater' within your Bridge configuration:
-// {error}".
+// section is decoded as null. Any decoding or validation failure comes back as "Error deserializing
+// 'plugins.updater' within your Bridge configuration: {error}".
 Result<UpdaterState> loadUpdaterState(const nlohmann::json* section, std::string_view trustedCertificateFile,
                                       std::shared_ptr<const ProxyResolver> proxyResolver = nullptr);
 
