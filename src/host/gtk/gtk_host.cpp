@@ -111,8 +111,10 @@ void GtkHost::releaseBusName() {
   // right after the loop, and the new program must find the name free rather than hand over to this one:
   // give it back now and wait until the bus has taken it.
   GApplication* app = G_APPLICATION(app_.get());
+  if (!identity_.singleInstance || !g_application_get_is_registered(app) || g_application_get_is_remote(app))
+    return;
   GDBusConnection* bus = g_application_get_dbus_connection(app);
-  if (!identity_.singleInstance || bus == nullptr || g_application_get_is_remote(app)) return;
+  if (bus == nullptr) return;
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
       g_variant_new("(s)", identity_.id.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,

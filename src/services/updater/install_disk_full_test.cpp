@@ -26,9 +26,7 @@ class InstallDiskFull : public ::testing::Test {
     HALVEX_REQUIRE_ROOT_CASES();
     fs::create_directories(small_);
     if (mount("tmpfs", small_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0) {
-      const std::string why = "cannot mount a small tmpfs here: " + std::string(std::strerror(errno));
-      if (std::getenv("CI") != nullptr) FAIL() << why;
-      GTEST_SKIP() << why;
+      HALVEX_CANNOT_RUN_HERE("cannot mount a small tmpfs here: " + std::string(std::strerror(errno)));
     }
     mounted_ = true;
   }

@@ -293,7 +293,9 @@ TEST_F(Install, a_swap_refused_for_permission_goes_to_the_privileged_step_once_n
 
 // The same refusals from the real file system (see the platform notes for how root is made to fail).
 TEST_F(Install, the_file_system_refusing_the_swap_with_eacces_leaves_the_old_bundle_intact) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to drop capabilities from";
+  if (geteuid() != 0) {
+    HALVEX_CANNOT_RUN_HERE("needs root to drop capabilities from");
+  }
   fs::permissions(bundle_, fs::perms(0555));  // moving a directory to another parent rewrites its ".."
   Result<void> installed;
   testing::runOnThread(
@@ -311,7 +313,9 @@ TEST_F(Install, the_file_system_refusing_the_swap_with_eacces_leaves_the_old_bun
 }
 
 TEST_F(Install, a_directory_we_may_not_write_refuses_the_staging_directory_and_nothing_is_made) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to drop capabilities from";
+  if (geteuid() != 0) {
+    HALVEX_CANNOT_RUN_HERE("needs root to drop capabilities from");
+  }
   fs::permissions(apps_, fs::perms(0555));
   Result<void> installed;
   bool privilegedAsked = false;
@@ -335,7 +339,9 @@ TEST_F(Install, a_directory_we_may_not_write_refuses_the_staging_directory_and_n
 TEST_F(Install, the_file_system_refusing_with_eperm_leaves_the_old_bundle_intact) {
   const fs::path probe = dir_.path() / "immutable-probe";
   fs::create_directories(probe);
-  if (!testing::setImmutable(probe, true)) GTEST_SKIP() << "the immutable attribute cannot be set here";
+  if (!testing::setImmutable(probe, true)) {
+    HALVEX_CANNOT_RUN_HERE("the immutable attribute cannot be set here");
+  }
   testing::setImmutable(probe, false);
 
   // An immutable bundle cannot be moved: the swap fails.
@@ -366,8 +372,9 @@ TEST_F(Install, a_bundle_on_another_file_system_than_the_temporary_directory_is_
   struct stat shm {};
   struct stat temporary {};
   if (stat("/dev/shm", &shm) != 0 || stat(dir_.path().c_str(), &temporary) != 0 ||
-      shm.st_dev == temporary.st_dev)
-    GTEST_SKIP() << "no separate /dev/shm file system here";
+      shm.st_dev == temporary.st_dev) {
+    HALVEX_CANNOT_RUN_HERE("no separate /dev/shm file system here");
+  }
   const fs::path apps = fs::path("/dev/shm") / ("halvex-install-test-" + std::to_string(getpid()));
   const fs::path bundle = apps / "Halvex";
   testing::makeBundle(bundle, "1.4.0");

@@ -31,10 +31,22 @@ const script = `
       sent: B.notification.sendNotification({ title: 'From the library', body: 'Sent through __BRIDGE__' }),
     };
     await report({ event: 'answers', answers });
+    // The scenario's sentinel: one more notification, sent once the scenario has seen the first arrive.
+    await fetch('/sentinel');
+    B.notification.sendNotification({ title: 'Sentinel' });
   })();`;
 
+let releaseSentinel;
+const sentinelReleased = new Promise((resolve) => (releaseSentinel = resolve));
+
 module.exports = {
-  pages: { '/app': page('Workspace', '<p>Workspace</p>', script) },
+  pages: {
+    '/app': page('Workspace', '<p>Workspace</p>', script),
+    '/sentinel': async (req, res) => {
+      await sentinelReleased;
+      res.writeHead(204).end();
+    },
+  },
 
   async run(t) {
     const bus = await new NotificationBus(t.desktopEnv).start();
@@ -63,8 +75,10 @@ module.exports = {
 
       await t.step('the notification reaches the daemon exactly once', async () => {
         await t.waitUntil(async () => bus.notifyCalls().length >= 1, { what: 'a Notify call' });
-        await t.sleep(1000);
-        const calls = bus.notifyCalls();
+        // A second copy would reach the bus before the sentinel, which the page sends after it.
+        releaseSentinel();
+        await t.waitUntil(async () => bus.notifyCalls().some((c) => c.summary === 'Sentinel'), { what: 'the sentinel' });
+        const calls = bus.notifyCalls().filter((c) => c.summary !== 'Sentinel');
         t.assert.deepEqual(calls.map((c) => [c.summary, c.body]), [['From the library', 'Sent through __BRIDGE__']]);
       });
     } finally {

@@ -100,7 +100,10 @@ module.exports = {
         fs.chmodSync(path.join(bundle, 'halvex'), 0o755);
       }
       const home = t.makeHome(name);
-      return t.launchBinary(path.join(bundle, 'halvex'), home, { env: proxySettings(home, port) });
+      // Two apps run at once, each with its own proxy settings: one process per user would hand the second
+      // over to the first.
+      return t.launchBinary(path.join(bundle, 'halvex'), home,
+        { env: { ...proxySettings(home, port), HALVEX_MULTIPLE_INSTANCES: '1' } });
     };
     officeApp = start('office', office.port);
     const stoppedApp = start('stopped', stopped.port);

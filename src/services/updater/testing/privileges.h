@@ -30,15 +30,19 @@ std::optional<std::string> whyRootCasesCannotRun();
 
 }  // namespace halvex::updater::testing
 
-// In a test or its SetUp: skips the test when its root cases cannot run, but fails it, with the reason,
-// under CI (the CI variable set), where they must run.
-#define HALVEX_REQUIRE_ROOT_CASES()                                        \
-  if (auto why = ::halvex::updater::testing::whyRootCasesCannotRun()) {    \
-    if (std::getenv("CI") != nullptr) {                                    \
-      FAIL() << "CI must run this test, but it cannot run here: " << *why; \
-    } else {                                                               \
-      GTEST_SKIP() << *why;                                                \
-    }                                                                      \
+// In a test or its SetUp, when the machine cannot run the test's real case: skips it, saying why, but fails
+// it with the reason under CI (the CI variable set), where every case must run.
+#define HALVEX_CANNOT_RUN_HERE(why)                                       \
+  if (std::getenv("CI") != nullptr) {                                     \
+    FAIL() << "CI must run this test, but it cannot run here: " << (why); \
+  } else {                                                                \
+    GTEST_SKIP() << (why);                                                \
+  }
+
+// The same for the cases that run the root helper.
+#define HALVEX_REQUIRE_ROOT_CASES()                                     \
+  if (auto why = ::halvex::updater::testing::whyRootCasesCannotRun()) { \
+    HALVEX_CANNOT_RUN_HERE(*why);                                       \
   }
 
 namespace halvex::updater::testing {}  // namespace halvex::updater::testing
