@@ -56,11 +56,16 @@ test('ids are distinct draws from the random source the page had at load, not fr
   assert.equal(page.win.replacedDraws, 0)
 })
 
-test('calls made before the dispatcher exists are sent once each, in order', async () => {
+// The core alone, before the dispatcher that defines `ipc` has loaded.
+function coreWithoutDispatcher() {
   const page = makeWindow()
   page.run(source('presence'))
   page.run(`(function () { ${fill(source('core'), { os_name: 'linux', protocol_scheme: 'http' })} })()`)
-  const internals = page.win.__BRIDGE_INTERNALS__
+  return page.win.__BRIDGE_INTERNALS__
+}
+
+test('calls made before the dispatcher exists are sent once each, in order', async () => {
+  const internals = coreWithoutDispatcher()
   internals.invoke('plugin:a|first')
   internals.invoke('plugin:a|second')
   await sleep(60)
@@ -72,10 +77,7 @@ test('calls made before the dispatcher exists are sent once each, in order', asy
 })
 
 test('queued calls go out on their own once the dispatcher appears, without a later call', async () => {
-  const page = makeWindow()
-  page.run(source('presence'))
-  page.run(`(function () { ${fill(source('core'), { os_name: 'linux', protocol_scheme: 'http' })} })()`)
-  const internals = page.win.__BRIDGE_INTERNALS__
+  const internals = coreWithoutDispatcher()
   internals.invoke('plugin:a|first')
   internals.invoke('plugin:a|second')
   const sent = []
