@@ -2,6 +2,7 @@
 # Prints, as JSON, the dialogs that the process PID shows, read through the accessibility bus as a screen
 # reader reads them: for each, its role, its accessible name, the texts of its labels in order, and its
 # push buttons in order with their screen rectangles (so a test can click them for real).
+# It also gives the text of the field that has the keyboard focus ("focused", null when no field has it).
 # With --press LABEL it instead presses, as a screen reader does (the button's "click" action), the one
 # showing button of those dialogs labelled LABEL: on Wayland a program knows no screen positions to click at.
 #
@@ -24,7 +25,7 @@ def children(node):
             yield child
 
 
-def collect(node, labels, buttons, fields, nodes=None):
+def collect(node, labels, buttons, fields, focused, nodes=None):
     role = node.get_role_name()
     if role == 'label':
         labels.append(node.get_name())
@@ -36,8 +37,10 @@ def collect(node, labels, buttons, fields, nodes=None):
             nodes.append(node)
     elif role == 'text' and node.get_state_set().contains(Atspi.StateType.SHOWING):
         fields.append(Atspi.Text.get_text(node, 0, -1))
+        if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+            focused.append(fields[-1])
     for child in children(node):
-        collect(child, labels, buttons, fields, nodes)
+        collect(child, labels, buttons, fields, focused, nodes)
 
 
 def main():
@@ -56,10 +59,10 @@ def main():
             role = window.get_role_name()
             if role not in DIALOG_ROLES or not window.get_state_set().contains(Atspi.StateType.SHOWING):
                 continue
-            labels, buttons, fields = [], [], []
-            collect(window, labels, buttons, fields, button_nodes)
+            labels, buttons, fields, focused = [], [], [], []
+            collect(window, labels, buttons, fields, focused, button_nodes)
             dialogs.append({'role': role, 'name': window.get_name(), 'labels': labels, 'buttons': buttons,
-                            'fields': fields})
+                            'fields': fields, 'focused': focused[0] if focused else None})
     if press is None:
         print(json.dumps(dialogs))
         return

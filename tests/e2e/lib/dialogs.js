@@ -39,6 +39,20 @@ async function dialogWindow(app, title, except = []) {
   );
 }
 
+// Types `text` into the location field of the file chooser `id` and waits until the field holds it: Ctrl+L
+// until the field has the keyboard focus (a chooser that is still mapping may miss the first), then the text.
+async function typeLocation(app, id, text) {
+  let focused = null;
+  for (let attempt = 0; focused === null && attempt < 5; attempt += 1) {
+    await app.key(id, 'ctrl+l');
+    focused = await oneDialog(app, (d) => d.role === 'file chooser' && d.focused !== null, 'the location field focused')
+      .catch(() => null);
+  }
+  assert.ok(focused, 'the location field never took the focus');
+  await app.type(id, text);
+  await oneDialog(app, (d) => d.focused === text, `the location field holding ${text}`);
+}
+
 // Presses a button that atspi_dialogs.py reported: a click at its middle on X11, its click action on Wayland.
 async function clickButton(app, button) {
   if (app.driver.backend === 'wayland') {
@@ -54,4 +68,4 @@ async function clickButton(app, button) {
   await app.xdotool(['click', '1']);
 }
 
-module.exports = { shownDialogs, oneDialog, dialogWindow, clickButton };
+module.exports = { shownDialogs, oneDialog, dialogWindow, clickButton, typeLocation };

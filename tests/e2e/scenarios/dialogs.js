@@ -5,7 +5,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { page } = require('../lib/workspace');
-const { oneDialog, shownDialogs, dialogWindow, clickButton } = require('../lib/dialogs');
+const { oneDialog, shownDialogs, dialogWindow, clickButton, typeLocation } = require('../lib/dialogs');
 
 const state = { mode: 'test-policy', dir: '' };
 
@@ -130,11 +130,7 @@ module.exports = {
     await t.step('a multiple open with one file chosen answers a list of one', async () => {
       await calling('open-multiple');
       const id = await dialogWindow(app, 'Pick several', [main]);
-      await t.sleep(500);
-      await app.key(id, 'ctrl+l');
-      await t.sleep(300);
-      await app.xdotool(['type', '--delay', '20', attachment]);
-      await t.sleep(300);
+      await typeLocation(app, id, attachment);
       await app.key(id, 'Return');
       t.assert.deepEqual(await answered('open-multiple'), { resolved: [attachment] });
     });

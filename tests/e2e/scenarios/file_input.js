@@ -3,6 +3,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { page } = require('../lib/workspace');
+const { typeLocation } = require('../lib/dialogs');
 
 module.exports = {
   pages: {
@@ -33,11 +34,7 @@ module.exports = {
         chooser = await app.window({ title: 'Open File', timeoutMs: 8000 }).catch(() => null);
       }
       t.assert.ok(chooser, 'the file chooser opened');
-      await t.sleep(500);
-      await app.key(chooser, 'ctrl+l');
-      await t.sleep(300);
-      await app.type(chooser, file);
-      await t.sleep(300);
+      await typeLocation(app, chooser, file);
       await app.key(chooser, 'Return');
       const chosen = await t.workspace.waitForReport((r) => r.event === 'chosen');
       t.assert.deepEqual(chosen.names, ['quarterly.csv']);
