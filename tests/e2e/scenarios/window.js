@@ -72,14 +72,19 @@ module.exports = {
     });
 
     await t.step('the window does not shrink below 800 × 600', async () => {
+      // Waits for the size the window system reports, not for a fixed time: a window that went below its
+      // minimum never gets to the size waited for.
+      const before = await app.geometry(id);
+      let seen;
+      const sizeWhere = (check, what) => t.waitUntil(async () => {
+        seen = await app.geometry(id);
+        return check(seen) ? seen : null;
+      }, { what: { toString: () => `${what} (last ${seen.width} × ${seen.height})` }, timeoutMs: 20000 });
       await app.resize(id, 400, 300);
-      await t.sleep(1000);
-      const { width, height } = await app.geometry(id);
-      t.assert.ok(width >= 800 && height >= 600, `the window is ${width} × ${height}`);
+      await sizeWhere((g) => (g.width !== before.width || g.height !== before.height) && g.width >= 800 && g.height >= 600,
+        'a smaller window of at least 800 × 600');
       await app.resize(id, 900, 700);
-      await t.sleep(1000);
-      const resized = await app.geometry(id);
-      t.assert.deepEqual([resized.width, resized.height], [900, 700]);
+      await sizeWhere((g) => g.width === 900 && g.height === 700, 'a 900 × 700 window');
     });
   },
 };
