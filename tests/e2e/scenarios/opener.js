@@ -55,10 +55,17 @@ module.exports = {
       { name: 'shift', href: connect },
       { name: 'mail', href: 'mailto:someone@example.com', target: '_blank' },
       { name: 'ftp', href: 'ftp://files.example.com/report.csv', target: '_blank' },
+      // Sentinels: browser starts that must come after anything the clicks before them started.
+      { name: 'sentinel', href: `${connect}&sentinel=1`, target: '_blank' },
       { name: 'plain', href: connect },
     ];
+    const sentinelLaunch = (n) => t.waitUntil(async () => browser.launches().some((l) => l.url === `${connect}&sentinel=${n}`),
+      { what: `the browser start of sentinel ${n}` });
+    const launchedUrls = () => browser.launches().map((l) => l.url).filter((url) => !url.includes('&sentinel='));
     t.workspace.route('/app', appPage(links));
-    t.workspace.route('/api/mail/connect/google', page('Connect', 'connect', "report({ event: 'connect-page', search: location.search });"));
+    // The connect page is the service's too: once shown, it opens the second sentinel.
+    t.workspace.route('/api/mail/connect/google', page('Connect', 'connect', `report({ event: 'connect-page', search: location.search });
+      window.__BRIDGE_INTERNALS__.invoke('plugin:opener|open_url', { url: location.href + '&sentinel=2' });`));
 
     const home = t.makeHome();
     const browser = installFakeBrowser(home, ['http', 'https', 'mailto', 'ftp']);
@@ -109,8 +116,10 @@ module.exports = {
       await ready('ftp');
       await click();
       t.assert.equal((await clicked('ftp')).taken, false);
-      await t.sleep(1500);
-      t.assert.deepEqual(browser.launches().map((l) => l.url), [connect, connect, connect]);
+      await ready('sentinel');
+      await click();
+      await sentinelLaunch(1);
+      t.assert.deepEqual(launchedUrls(), [connect, connect, connect]);
     });
 
     await t.step('the page never navigated away; a plain click on the link without a target does navigate', async () => {
@@ -120,8 +129,8 @@ module.exports = {
       await click();
       const connectPage = await t.workspace.waitForReport((r) => r.event === 'connect-page');
       t.assert.equal(connectPage.search, '?state=a1b2&next=%2Finbox');
-      await t.sleep(1000);
-      t.assert.equal(browser.launches().length, 3, 'only the three link clicks started the browser');
+      await sentinelLaunch(2);
+      t.assert.deepEqual(launchedUrls(), [connect, connect, connect], 'only the three link clicks started the browser');
     });
   },
 };
