@@ -30,7 +30,7 @@ class FakeWebView final : public host::WebView {
 class FakeWindow final : public host::Window {
  public:
   // The web view's label differs from the window's, so that code which takes one for the other fails.
-  explicit FakeWindow(std::string label) : label_(label), webView_(label + "-content", label) {}
+  explicit FakeWindow(const std::string& label) : label_(label), webView_(label + "-content", label) {}
   const std::string& label() const override { return label_; }
   host::WebView& webView() override { return webView_; }
   void close() override {}
