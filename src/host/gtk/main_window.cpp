@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/c_boundary.h"
+#include "gtk_shared/window_label.h"
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
-#include "host/gtk/window_label.h"
 #include "ipc/bridge.h"
 
 namespace halvex::host::gtk {
@@ -60,7 +60,7 @@ Result<std::unique_ptr<GtkMainWindow>> GtkMainWindow::create(GtkApplication* app
 void GtkMainWindow::buildWindow(GtkApplication* app) {
   const WindowOptions& options = params_.window;
   window_ = GTK_WINDOW(gtk_application_window_new(app));
-  setWindowLabel(window_, label_);
+  gtk_shared::setWindowLabel(window_, label_);
   gtk_window_set_title(window_, options.title.c_str());
   gtk_window_set_default_size(window_, static_cast<int>(options.width), static_cast<int>(options.height));
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/gtk/window_label.h"
+#include "gtk_shared/window_label.h"
 #include "services/dialog/presenter.h"
 
 namespace halvex::dialog::gtk {
@@ -16,7 +16,7 @@ GtkWindow* attachWindow(const std::optional<std::string>& parent) {
     for (GList* item = gtk_application_get_windows(GTK_APPLICATION(app)); item; item = item->next) {
       auto* window = GTK_WINDOW(item->data);
       gtkWindows.push_back(window);
-      windows.push_back({host::gtk::windowLabel(window), window == active});
+      windows.push_back({gtk_shared::windowLabel(window), window == active});
     }
   }
   if (auto target = attachTarget(parent, windows)) return gtkWindows[*target];

@@ -1,12 +1,13 @@
 // The window label kept on each top-level GtkWindow of the host, so that other GTK bindings (the dialogs,
-// which attach to the window a page call came from) can find a window by its label.
+// which attach to the window a page call came from) can find a window by its label. It sits below both the
+// host's binding, which sets it, and the services' bindings, which read it.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <string>
 
-namespace halvex::host::gtk {
+namespace halvex::gtk_shared {
 
 inline constexpr const char* kWindowLabelKey = "halvex-window-label";
 
@@ -20,4 +21,4 @@ inline std::string windowLabel(GtkWindow* window) {
   return label ? label : "";
 }
 
-}  // namespace halvex::host::gtk
+}  // namespace halvex::gtk_shared
