@@ -353,22 +353,24 @@ class BodyReader final : public Sax {
   base::JsonFailure failure_;
 };
 
-}  // namespace
-
-Result<PostedMessageHead> readPostedMessageHead(std::string_view text) {
-  HeadReader reader(text);
+// One pass of `Reader` over the whole text.
+template <class Reader>
+auto readWith(std::string_view text) -> decltype(std::declval<Reader&>().finish(true)) {
+  Reader reader(text);
   base::JsonFailure failure;
   bool parsed = parse(text, reader, failure);
   if (!failure.message.empty()) return failureOf(failure);
   return reader.finish(parsed);
 }
 
+}  // namespace
+
+Result<PostedMessageHead> readPostedMessageHead(std::string_view text) {
+  return readWith<HeadReader>(text);
+}
+
 Result<PostedMessageBody> readPostedMessageBody(std::string_view text) {
-  BodyReader reader(text);
-  base::JsonFailure failure;
-  bool parsed = parse(text, reader, failure);
-  if (!failure.message.empty()) return failureOf(failure);
-  return reader.finish(parsed);
+  return readWith<BodyReader>(text);
 }
 
 }  // namespace halvex::ipc
