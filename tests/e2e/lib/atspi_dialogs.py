@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Prints, as JSON, the dialogs that the process PID shows, read through the accessibility bus as a screen
 # reader reads them: for each, its role, its accessible name, the texts of its labels in order, and its
-# push buttons in order with their screen rectangles (so a test can click them for real).
+# push buttons in order with their screen rectangles (so a test can click them for real) and whether each
+# is sensitive.
 # It also gives the text of the field that has the keyboard focus ("focused", null when no field has it).
 # With --press LABEL it instead presses, as a screen reader does (the button's "click" action), the one
 # showing button of those dialogs labelled LABEL: on Wayland a program knows no screen positions to click at.
@@ -32,7 +33,8 @@ def collect(node, labels, buttons, fields, focused, nodes=None):
     elif role == 'push button' and node.get_state_set().contains(Atspi.StateType.SHOWING):
         rect = node.get_extents(Atspi.CoordType.SCREEN)
         buttons.append({'name': node.get_name(), 'x': rect.x, 'y': rect.y, 'width': rect.width,
-                        'height': rect.height})
+                        'height': rect.height,
+                        'sensitive': node.get_state_set().contains(Atspi.StateType.SENSITIVE)})
         if nodes is not None:
             nodes.append(node)
     elif role == 'text' and node.get_state_set().contains(Atspi.StateType.SHOWING):

@@ -41,6 +41,9 @@ async function dialogWindow(app, title, except = []) {
 
 // Types `text` into the location field of the file chooser `id` and waits until the field holds it: Ctrl+L
 // until the field has the keyboard focus (a chooser that is still mapping may miss the first), then the text.
+// It then waits until every button of the chooser is sensitive: the chooser resolves a typed path
+// asynchronously and keeps its accept button insensitive meanwhile, and a Return that comes before then
+// activates nothing (a fast typist on Wayland meets the same).
 async function typeLocation(app, id, text) {
   let focused = null;
   for (let attempt = 0; focused === null && attempt < 5; attempt += 1) {
@@ -50,7 +53,8 @@ async function typeLocation(app, id, text) {
   }
   assert.ok(focused, 'the location field never took the focus');
   await app.type(id, text);
-  await oneDialog(app, (d) => d.focused === text, `the location field holding ${text}`);
+  await oneDialog(app, (d) => d.focused === text && d.buttons.every((b) => b.sensitive),
+    `the location field holding ${text} and the chooser ready to accept it`);
 }
 
 // Presses a button that atspi_dialogs.py reported: a click at its middle on X11, its click action on Wayland.
