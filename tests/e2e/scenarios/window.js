@@ -26,6 +26,22 @@ module.exports = {
   },
 
   async run(t) {
+    // The test build paints its window in a colour of its own (tests/e2e/test_policy/main.cpp); the shipped
+    // white cannot be told from WebKit's default, so this is where the configured colour shows that it is used.
+    await t.step('the configured background shows before the page paints', async () => {
+      const tinted = t.launch(undefined, { testPolicy: true });
+      const tintedId = await tinted.window();
+      const shot = `${t.work}/configured-before-paint.png`;
+      let colour;
+      await t.waitUntil(async () => {
+        const { x, y, width, height } = await tinted.geometry(tintedId);
+        await t.screenshot(shot);
+        colour = await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2));
+        return colour === '#e06020';
+      }, { timeoutMs: 20000, intervalMs: 300, what: { toString: () => `the configured colour (last ${colour})` } });
+      await tinted.stop();
+    });
+
     const app = t.launch();
     let id;
 
@@ -39,12 +55,15 @@ module.exports = {
       }, { what: 'a 1360 × 860 window', timeoutMs: 5000 }), { width: 1360, height: 860 });
     });
 
-    await t.step('the web view is white before the page paints', async () => {
-      await t.sleep(1500);
+    await t.step('the shipped window is white before the page paints', async () => {
       const shot = `${t.work}/before-paint.png`;
-      await t.screenshot(shot);
       const { x, y, width, height } = await app.geometry(id);
-      t.assert.equal(await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2)), '#ffffff');
+      let colour;
+      await t.waitUntil(async () => {
+        await t.screenshot(shot);
+        colour = await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2));
+        return colour === '#ffffff';
+      }, { timeoutMs: 20000, intervalMs: 300, what: { toString: () => `white (last ${colour})` } });
     });
 
     await t.step('the window loads /app of the service host', async () => {
