@@ -64,10 +64,11 @@ struct Request {
   std::shared_ptr<ParkedPayloads> parked;
 
   // Argument access by key. The four failures, as the page receives them:
-  //   raw body:        "command {command} expected a value for key {key} but the IPC call used a bytes
-  //   payload" missing (req.):  "command {command} missing required key {key}" wrong shape:     "invalid args
-  //   `{key}` for command `{command}`: {decoder message}" bad channel:     "invalid channel value `{value}`,
-  //   expected a string in the `__CHANNEL__:ID` format"
+  //   raw body:       "command {command} expected a value for key {key} but the IPC call used a bytes
+  //                   payload"
+  //   missing (req.): "command {command} missing required key {key}"
+  //   wrong shape:    "invalid args `{key}` for command `{command}`: {decoder message}"
+  //   bad channel:    "invalid channel value `{value}`, expected a string in the `__CHANNEL__:ID` format"
   // A body that is not a JSON object counts as having no keys.
   template <class T>
   Result<T> arg(std::string_view key) const {

@@ -2,8 +2,9 @@
 // "is_permission_granted". The other rows of the service's table have no handler, so the dispatcher
 // answers "Command {name} not found".
 //
-//   notify                 {options: NotificationOptions} -> null, once the notification is handed to
-//   delivery request_permission     {} -> "granted" is_permission_granted  {} -> true
+//   notify                {options: NotificationOptions} -> null, once the notification is handed to delivery
+//   request_permission    {} -> "granted"
+//   is_permission_granted {} -> true
 //
 // Threads: handlers run where the dispatcher calls them (the main thread) and answer at once; delivery runs
 // as a task of the asynchronous runtime and its outcome never reaches the page.
