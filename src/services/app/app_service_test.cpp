@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ipc/call_command_for_tests.h"
+
 namespace halvex::app_info {
 namespace {
 
@@ -19,18 +21,12 @@ TEST(AppService, answers_the_package_it_was_set_up_with_and_leaves_the_rest_miss
       .state = store};
   ASSERT_TRUE(record.setup(context));
   auto call = [&](const char* command) {
-    ipc::Request request;
-    request.command = std::string("plugin:app|") + command;
-    request.shortCommand = command;
-    std::string out;
-    (*record.commands.find(command))(
-        std::move(request), ipc::Responder(command, [&](const ipc::Answer& answer) { out = answer.json; }));
-    return out;
+    return ipc::testing::callNow(record.commands, ipc::testing::pageCall("app", command));
   };
-  EXPECT_EQ(call("version"), "\"1.4.0-rc.1\"");
-  EXPECT_EQ(call("name"), "\"Halvex\"");
-  EXPECT_EQ(call("identifier"), "\"com.halvexre.desktop\"");
-  EXPECT_EQ(call("bridge_version"), "\"1.4.0-rc.1\"");
+  EXPECT_EQ(call("version"), "1.4.0-rc.1");
+  EXPECT_EQ(call("name"), "Halvex");
+  EXPECT_EQ(call("identifier"), "com.halvexre.desktop");
+  EXPECT_EQ(call("bridge_version"), "1.4.0-rc.1");
   for (const char* missing : {"app_hide", "exit", "bundle_type", "default_window_icon", "set_app_theme"}) {
     EXPECT_EQ(record.commands.find(missing), nullptr) << missing;
   }

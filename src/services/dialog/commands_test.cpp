@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ipc/call_command_for_tests.h"
 #include "services/dialog/fake_presenter_for_tests.h"
 
 namespace halvex::dialog {
@@ -21,18 +22,14 @@ class DialogCommands : public ::testing::Test {
 
   // Calls a command from the window "main"; the answer is the result, or {"error": ...}.
   void call(const std::string& command, Json args, Delivered<Json>& answer) {
-    ipc::Request request;
-    request.command = "plugin:dialog|" + command;
-    request.shortCommand = command;
-    request.body = std::move(args);
+    ipc::Request request = ipc::testing::pageCall("dialog", command, std::move(args));
     request.windowLabel = "main";
     request.webviewLabel = "main";
     const ipc::Handler* handler = table_.find(command);
     ASSERT_NE(handler, nullptr) << command;
     auto deliver = answer.callback();
     (*handler)(std::move(request), ipc::Responder(command, [deliver](const ipc::Answer& given) {
-                 const Json value = Json::parse(given.json);
-                 deliver(given.kind == ipc::Answer::Kind::Error ? Json{{"error", value}} : value);
+                 deliver(ipc::testing::pageValue(given));
                }));
   }
 

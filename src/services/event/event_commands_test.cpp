@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "ipc/call_command_for_tests.h"
 #include "ipc/fake_webview_for_tests.h"
 #include "ipc/page_port.h"
 #include "services/event/command_table.h"
@@ -29,23 +30,11 @@ class EventCommands : public ::testing::Test {
 
   // The answer of one call from `view`: the result, or {"error": text}.
   Json call(const std::shared_ptr<FakeWebView>& view, const std::string& command, Json args) {
-    ipc::Request request;
-    request.command = "plugin:event|" + command;
-    request.shortCommand = command;
-    request.body = std::move(args);
+    ipc::Request request = ipc::testing::pageCall("event", command, std::move(args));
     request.webviewLabel = view->label();
     request.windowLabel = view->windowLabel();
     request.webview = view;
-    std::optional<ipc::Answer> answer;
-    const ipc::Handler* handler = table_.find(command);
-    EXPECT_NE(handler, nullptr) << command;
-    if (handler == nullptr) return Json();
-    (*handler)(std::move(request),
-               ipc::Responder(command, [&](ipc::Answer given) { answer = std::move(given); }));
-    EXPECT_TRUE(answer.has_value()) << command;
-    if (!answer) return Json();
-    if (answer->kind == ipc::Answer::Kind::Error) return Json{{"error", Json::parse(answer->json)}};
-    return Json::parse(answer->json);
+    return ipc::testing::callNow(table_, std::move(request));
   }
 
   std::uint32_t listen(const std::shared_ptr<FakeWebView>& view, const std::string& event, Json target,

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "ipc/call_command_for_tests.h"
 #include "services/notification/command_table.h"
 
 namespace halvex::notification {
@@ -41,20 +42,7 @@ class NotificationCommands : public ::testing::Test {
 
   // The answer of one call, given before any background task ran: the result, or {"error": text}.
   Json call(const std::string& command, Json args) {
-    ipc::Request request;
-    request.command = "plugin:notification|" + command;
-    request.shortCommand = command;
-    request.body = std::move(args);
-    std::optional<ipc::Answer> answer;
-    const ipc::Handler* handler = table_.find(command);
-    EXPECT_NE(handler, nullptr) << command;
-    if (handler == nullptr) return Json();
-    (*handler)(std::move(request),
-               ipc::Responder(command, [&](ipc::Answer given) { answer = std::move(given); }));
-    EXPECT_TRUE(answer.has_value()) << command;
-    if (!answer) return Json();
-    if (answer->kind == ipc::Answer::Kind::Error) return {{"error", Json::parse(answer->json)}};
-    return Json::parse(answer->json);
+    return ipc::testing::callNow(table_, ipc::testing::pageCall("notification", command, std::move(args)));
   }
 
   void runTasks() {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "ipc/call_command_for_tests.h"
 #include "services/opener/command_table.h"
 
 namespace halvex::opener {
@@ -47,16 +48,8 @@ class OpenerCommands : public ::testing::Test {
 
   // The answer of one call once every background task ran: the result, or {"error": text}.
   Json call(const std::string& command, Json args) {
-    ipc::Request request;
-    request.command = "plugin:opener|" + command;
-    request.shortCommand = command;
-    request.body = std::move(args);
     std::optional<ipc::Answer> answer;
-    const ipc::Handler* handler = table_.find(command);
-    EXPECT_NE(handler, nullptr) << command;
-    if (handler == nullptr) return Json();
-    (*handler)(std::move(request),
-               ipc::Responder(command, [&](ipc::Answer given) { answer = std::move(given); }));
+    ipc::testing::invoke(table_, ipc::testing::pageCall("opener", command, std::move(args)), answer);
     while (!tasks_.empty()) {
       EXPECT_FALSE(answer.has_value()) << "answered before the work ran on the runtime";
       auto task = std::move(tasks_.front());
@@ -64,9 +57,7 @@ class OpenerCommands : public ::testing::Test {
       task();
     }
     EXPECT_TRUE(answer.has_value()) << command;
-    if (!answer) return Json();
-    if (answer->kind == ipc::Answer::Kind::Error) return {{"error", Json::parse(answer->json)}};
-    return Json::parse(answer->json);
+    return answer ? ipc::testing::pageValue(*answer) : Json();
   }
 
   static Json refusal(const std::string& text) { return {{"error", text}}; }

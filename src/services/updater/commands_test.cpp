@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ipc/call_command_for_tests.h"
 #include "services/updater/errors.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
@@ -55,20 +56,7 @@ class UpdaterCommands : public ::testing::Test {
 
   // Calls a command and returns its answer: the result, or the error wrapped as {"error": ...}.
   Json call(const std::string& command, Json args) {
-    ipc::Request request;
-    request.command = "plugin:updater|" + command;
-    request.shortCommand = command;
-    request.body = std::move(args);
-    std::optional<ipc::Answer> answer;
-    const ipc::Handler* handler = table_.find(command);
-    EXPECT_NE(handler, nullptr) << command;
-    if (handler == nullptr) return Json();
-    (*handler)(std::move(request),
-               ipc::Responder(command, [&](ipc::Answer given) { answer = std::move(given); }));
-    EXPECT_TRUE(answer.has_value()) << command;
-    if (!answer) return Json();
-    if (answer->kind == ipc::Answer::Kind::Error) return {{"error", Json::parse(answer->json)}};
-    return Json::parse(answer->json);
+    return ipc::testing::callNow(table_, ipc::testing::pageCall("updater", command, std::move(args)));
   }
 
   // Records the X-Channel and X-Mirror headers each request carried, as "{what}:{channel}/{mirror}".

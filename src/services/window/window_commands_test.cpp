@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ipc/call_command_for_tests.h"
 #include "services/window/command_table.h"
 
 namespace halvex::window {
@@ -57,21 +58,10 @@ class WindowCommands : public ::testing::Test {
 
   // The answer of one call from the window "main": the result, or {"error": text}.
   Json call(const std::string& command, Json args = Json::object()) {
-    ipc::Request request;
-    request.command = "plugin:window|" + command;
-    request.shortCommand = command;
-    request.body = std::move(args);
+    ipc::Request request = ipc::testing::pageCall("window", command, std::move(args));
     request.windowLabel = "main";
     request.webviewLabel = "main";
-    const ipc::Handler* handler = table_.find(command);
-    EXPECT_NE(handler, nullptr) << command;
-    if (!handler) return Json();
-    std::optional<ipc::Answer> answer;
-    (*handler)(std::move(request), ipc::Responder(command, [&](ipc::Answer a) { answer = std::move(a); }));
-    EXPECT_TRUE(answer) << command;
-    if (!answer) return Json();
-    if (answer->kind == ipc::Answer::Kind::Error) return Json{{"error", Json::parse(answer->json)}};
-    return Json::parse(answer->json);
+    return ipc::testing::callNow(table_, std::move(request));
   }
 
   FakeControls window_;
