@@ -8,10 +8,13 @@
 
 #include "base/c_boundary.h"
 #include "host/gtk/main_thread.h"
+#include "host/gtk/signal_trampoline.h"
 #include "host/gtk/startup_token.h"
 
 namespace halvex::host {
 namespace gtk {
+
+using gtk_shared::GObjectPtr;
 
 namespace {
 
@@ -71,14 +74,8 @@ GtkHost::GtkHost(AppIdentity identity) : identity_(std::move(identity)) {
       identity_.singleInstance ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
   app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(identity_.id.c_str(), flags));
   g_set_application_name(identity_.name.c_str());
-  g_signal_connect(app_.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
-                     base::guarded("startup", [&] { static_cast<GtkHost*>(self)->onStartup(); });
-                   }),
-                   this);
-  g_signal_connect(app_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
-                     base::guarded("activate", [&] { static_cast<GtkHost*>(self)->onActivate(); });
-                   }),
-                   this);
+  connectSignal<"startup", &GtkHost::onStartup>(app_.get(), this);
+  connectSignal<"activate", &GtkHost::onActivate>(app_.get(), this);
 }
 
 GtkHost::~GtkHost() {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "host/gtk/gobject_ptr.h"
+#include "gtk_shared/glib_owners.h"
 #include "host/gtk/main_window.h"
 #include "host/window_host.h"
 
@@ -44,13 +44,13 @@ class GtkHost final : public Host, public EventLoop {
   void releaseBusName();
 
   AppIdentity identity_;
-  GObjectPtr<GtkApplication> app_;
+  gtk_shared::GObjectPtr<GtkApplication> app_;
   std::optional<MenuBar> menu_;
   bool started_ = false;
   bool activated_ = false;
   std::function<void()> onReady_;
   std::unique_ptr<GtkMainWindow> window_;
-  GObjectPtr<GdkPixbuf> logo_;  // the largest icon, for the About dialog
+  gtk_shared::GObjectPtr<GdkPixbuf> logo_;  // the largest icon, for the About dialog
   std::atomic<int> exitStatus_{0};
 };
 

@@ -9,9 +9,12 @@
 #include "gtk_shared/window_label.h"
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
+#include "host/gtk/signal_trampoline.h"
 #include "ipc/bridge.h"
 
 namespace halvex::host::gtk {
+
+using gtk_shared::GObjectPtr;
 
 namespace {
 
@@ -123,24 +126,10 @@ void GtkMainWindow::buildWindow(GtkApplication* app) {
                      return GDK_EVENT_STOP;
                    }),
                    nullptr);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                     return base::guarded("delete-event", gboolean{FALSE}, [&] {
-                       return gboolean{static_cast<GtkMainWindow*>(self)->onDeleteEvent()};
-                     });
-                   }),
-                   this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     base::guarded("destroy", [&] { static_cast<GtkMainWindow*>(self)->onDestroy(); });
-                   }),
-                   this);
+  connectSignal<"delete-event", &GtkMainWindow::onDeleteEvent, GdkEvent*>(window_, this);
+  connectSignal<"destroy", &GtkMainWindow::onDestroy>(window_, this);
   connectWindowEvents();
-  g_signal_connect(window_, "window-state-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
-                     base::guarded("window-state-event",
-                                   [&] { static_cast<GtkMainWindow*>(self)->onWindowState(event); });
-                     return FALSE;
-                   }),
-                   this);
+  watchEvent<"window-state-event", &GtkMainWindow::onWindowState, GdkEventWindowState>(window_, this);
 }
 
 bool GtkMainWindow::onDeleteEvent() const {

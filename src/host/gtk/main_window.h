@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "base/result.h"
+#include "gtk_shared/glib_owners.h"
 #include "host/committed_page.h"
 #include "host/crash_guard.h"
 #include "host/drag_tracker.h"
-#include "host/gtk/gobject_ptr.h"
 #include "host/mouse_buttons.h"
 #include "host/pending_scripts.h"
 #include "host/window_host.h"
@@ -104,7 +104,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   // Window events for the application (main_window_events.cpp).
   void connectWindowEvents();
   void onConfigure(GdkEventConfigure* event);
-  void onFocusChanged(bool focused) const;
+  void onFocusChanged(GdkEventFocus* event) const;
   void onScaleChanged();
   void onThemeSettingChanged();
   // The window's size limits and the window manager functions it offers (main_window_controls.cpp).
@@ -128,8 +128,8 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   MainWindowParams params_;
   GtkWindow* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
-  GObjectPtr<WebKitWebContext> context_;
-  GObjectPtr<WebKitUserContentManager> contentManager_;
+  gtk_shared::GObjectPtr<WebKitWebContext> context_;
+  gtk_shared::GObjectPtr<WebKitUserContentManager> contentManager_;
   std::shared_ptr<BridgePort> port_;
   PendingScripts pending_;
   CommittedPage committed_;

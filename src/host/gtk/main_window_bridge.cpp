@@ -11,10 +11,14 @@
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_thread.h"
 #include "host/gtk/main_window.h"
+#include "host/gtk/signal_trampoline.h"
 #include "ipc/bridge.h"
 #include "ipc/input_limits.h"
 
 namespace halvex::host::gtk {
+
+using gtk_shared::BoxedPtr;
+using gtk_shared::GObjectPtr;
 
 namespace {
 
@@ -88,12 +92,8 @@ Result<void> GtkMainWindow::connectBridgeScheme() {
       webkit_web_context_get_security_manager(context_.get()), "ipc");
   if (!webkit_user_content_manager_register_script_message_handler(contentManager_.get(), "ipc"))
     return fail("the \"ipc\" script message handler could not be registered");
-  g_signal_connect(contentManager_.get(), "script-message-received::ipc",
-                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
-                     base::guarded("script-message-received::ipc",
-                                   [&] { static_cast<GtkMainWindow*>(self)->onScriptMessage(message); });
-                   }),
-                   this);
+  connectSignal<"script-message-received::ipc", &GtkMainWindow::onScriptMessage, WebKitJavascriptResult*>(
+      contentManager_.get(), this);
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/c_boundary.h"
 #include "host/gtk/main_window.h"
+#include "host/gtk/signal_trampoline.h"
 
 namespace halvex::host::gtk {
 
@@ -28,43 +29,17 @@ bool darkThemeSelected() {
 void GtkMainWindow::connectWindowEvents() {
   reportedScale_ = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   reportedTheme_ = darkThemeSelected() ? Theme::Dark : Theme::Light;
-  g_signal_connect(window_, "configure-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer self) -> gboolean {
-                     base::guarded("configure-event",
-                                   [&] { static_cast<GtkMainWindow*>(self)->onConfigure(event); });
-                     return GDK_EVENT_PROPAGATE;
-                   }),
-                   this);
-  g_signal_connect(
-      window_, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-        base::guarded("focus-in-event", [&] { static_cast<GtkMainWindow*>(self)->onFocusChanged(true); });
-        return GDK_EVENT_PROPAGATE;
-      }),
-      this);
-  g_signal_connect(
-      window_, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-        base::guarded("focus-out-event", [&] { static_cast<GtkMainWindow*>(self)->onFocusChanged(false); });
-        return GDK_EVENT_PROPAGATE;
-      }),
-      this);
+  watchEvent<"configure-event", &GtkMainWindow::onConfigure, GdkEventConfigure>(window_, this);
+  watchEvent<"focus-in-event", &GtkMainWindow::onFocusChanged, GdkEventFocus>(window_, this);
+  watchEvent<"focus-out-event", &GtkMainWindow::onFocusChanged, GdkEventFocus>(window_, this);
   // The window manager learns which buttons to offer once the window has a native window of its own.
-  g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     base::guarded("realize",
-                                   [&] { static_cast<GtkMainWindow*>(self)->applyWindowFunctions(); });
-                   }),
-                   this);
-  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                     base::guarded("notify::scale-factor",
-                                   [&] { static_cast<GtkMainWindow*>(self)->onScaleChanged(); });
-                   }),
-                   this);
+  connectSignal<"realize", &GtkMainWindow::applyWindowFunctions>(window_, this);
+  connectSignal<"notify::scale-factor", &GtkMainWindow::onScaleChanged, GParamSpec*>(window_, this);
   if (GtkSettings* settings = gtk_settings_get_default()) {
-    auto themeChanged = +[](GObject*, GParamSpec*, gpointer self) {
-      base::guarded("the theme setting's notify",
-                    [&] { static_cast<GtkMainWindow*>(self)->onThemeSettingChanged(); });
-    };
-    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(themeChanged), this);
-    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(themeChanged), this);
+    connectSignal<"notify::gtk-theme-name", &GtkMainWindow::onThemeSettingChanged, GParamSpec*>(settings,
+                                                                                                this);
+    connectSignal<"notify::gtk-application-prefer-dark-theme", &GtkMainWindow::onThemeSettingChanged,
+                  GParamSpec*>(settings, this);
   }
 }
 
@@ -86,8 +61,8 @@ void GtkMainWindow::onConfigure(GdkEventConfigure* event) {
   }
 }
 
-void GtkMainWindow::onFocusChanged(bool focused) const {
-  if (params_.hooks.focusChanged) params_.hooks.focusChanged(focused);
+void GtkMainWindow::onFocusChanged(GdkEventFocus* event) const {
+  if (params_.hooks.focusChanged) params_.hooks.focusChanged(event->in != 0);
 }
 
 void GtkMainWindow::onScaleChanged() {

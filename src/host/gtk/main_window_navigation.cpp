@@ -9,6 +9,7 @@
 #include "base/c_boundary.h"
 #include "host/gtk/bridge_port.h"
 #include "host/gtk/main_window.h"
+#include "host/gtk/signal_trampoline.h"
 #include "host/response_rules.h"
 #include "ipc/bridge.h"
 
@@ -26,17 +27,9 @@ bool isAttachment(WebKitURIResponse* response) {
 }  // namespace
 
 void GtkMainWindow::connectPolicies() {
-  g_signal_connect(
-      view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-        base::guarded("load-changed", [&] { static_cast<GtkMainWindow*>(self)->onLoadChanged(event); });
-      }),
-      this);
+  connectSignal<"load-changed", &GtkMainWindow::onLoadChanged, WebKitLoadEvent>(view_, this);
   // The address the engine reports may belong to a load that has not committed: CommittedPage sorts it.
-  g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                     base::guarded("notify::uri",
-                                   [&] { static_cast<GtkMainWindow*>(self)->onAddressChanged(); });
-                   }),
-                   this);
+  connectSignal<"notify::uri", &GtkMainWindow::onAddressChanged, GParamSpec*>(view_, this);
   g_signal_connect(view_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer self) -> gboolean {
@@ -55,31 +48,13 @@ void GtkMainWindow::connectPolicies() {
       view_, "create",
       G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
       nullptr);
-  g_signal_connect(view_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-                     base::guarded("web-process-terminated", [&] {
-                       static_cast<GtkMainWindow*>(self)->onWebProcessTerminated(reason);
-                     });
-                   }),
-                   this);
-  g_signal_connect(
-      view_, "run-file-chooser",
-      G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) -> gboolean {
-        // Unanswered, the request gets WebKit's own chooser.
-        return base::guarded("run-file-chooser", gboolean{FALSE}, [&] {
-          return gboolean{static_cast<GtkMainWindow*>(self)->onRunFileChooser(request)};
-        });
-      }),
-      this);
-  g_signal_connect(
-      view_, "permission-request",
-      G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer self) -> gboolean {
-        // Unanswered, the request gets WebKit's default, which denies it.
-        return base::guarded("permission-request", gboolean{FALSE}, [&] {
-          return gboolean{static_cast<GtkMainWindow*>(self)->onPermissionRequest(request)};
-        });
-      }),
-      this);
+  connectSignal<"web-process-terminated", &GtkMainWindow::onWebProcessTerminated,
+                WebKitWebProcessTerminationReason>(view_, this);
+  // Unanswered, the request gets WebKit's own chooser.
+  connectSignal<"run-file-chooser", &GtkMainWindow::onRunFileChooser, WebKitFileChooserRequest*>(view_, this);
+  // Unanswered, the request gets WebKit's default, which denies it.
+  connectSignal<"permission-request", &GtkMainWindow::onPermissionRequest, WebKitPermissionRequest*>(view_,
+                                                                                                     this);
 }
 
 void GtkMainWindow::onLoadChanged(WebKitLoadEvent event) {

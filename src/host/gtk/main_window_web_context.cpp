@@ -10,6 +10,11 @@
 
 namespace halvex::host::gtk {
 
+using gtk_shared::BoxedPtr;
+using gtk_shared::GCharPtr;
+using gtk_shared::GErrorPtr;
+using gtk_shared::GObjectPtr;
+
 namespace {
 
 std::string userDirectory(const char* base, const std::string& appId) {

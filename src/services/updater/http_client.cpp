@@ -10,20 +10,15 @@
 #include <new>
 
 #include "base/ascii.h"
+#include "base/c_owner.h"
 #include "services/updater/errors.h"
 
 namespace halvex::updater {
 namespace {
 
 // One owner per curl handle and header list; both are freed on every path out of httpGet.
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+using EasyHandle = base::COwner<CURL, curl_easy_cleanup>;
+using HeaderList = base::COwner<curl_slist, curl_slist_free_all>;
 
 // curl_global_init is not safe to race with other curl calls; run it once before the first handle.
 void initialiseCurlOnce() {

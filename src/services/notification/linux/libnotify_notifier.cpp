@@ -15,15 +15,11 @@
 #include <utility>
 
 #include "base/c_boundary.h"
+#include "gtk_shared/glib_owners.h"
 #include "services/notification/desktop_notifier.h"
 
 namespace halvex::notification {
 namespace {
-
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 // The identity is process-wide, like the proxy: the first one set wins.
 std::once_flag identityOnce;
@@ -56,13 +52,13 @@ void onClicked(NotifyNotification* notification, char* /*action*/, gpointer data
     const std::string activationToken = token != nullptr ? token : "";
     guint id = 0;
     g_object_get(notification, "id", &id, nullptr);
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus != nullptr && id != 0) {
-      g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+    const auto bus =
+        gtk_shared::GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (bus && id != 0) {
+      g_dbus_connection_call(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                              "org.freedesktop.Notifications", "CloseNotification", g_variant_new("(u)", id),
                              nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
-    if (bus != nullptr) g_object_unref(bus);
     const auto& handler = *static_cast<const std::shared_ptr<const ClickHandler>*>(data);
     if (handler && *handler) (*handler)(activationToken);
   });
@@ -125,15 +121,14 @@ class LibnotifyNotifier final : public DesktopNotifier {
     gulong closed = g_signal_connect(notification, "closed", G_CALLBACK(onClosed), nullptr);
     g_object_ref(notification);
 
-    GError* raw = nullptr;
-    bool shown = notify_notification_show(notification, &raw);
-    ErrorPtr error(raw);
+    gtk_shared::GErrorPtr error;
+    bool shown = notify_notification_show(notification, error.out());
     std::optional<DeliveryFailure> failure;
     if (!shown) {
       g_signal_handler_disconnect(notification, closed);
       g_object_unref(notification);
       failure = DeliveryFailure{error && meansNoService(error.get()),
-                                error ? error->message : "the notification was not shown"};
+                                error ? error.message() : "the notification was not shown"};
     }
     g_object_unref(notification);
     return failure;

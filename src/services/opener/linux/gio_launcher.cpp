@@ -13,28 +13,26 @@
 #include <string>
 #include <utility>
 
+#include "gtk_shared/glib_owners.h"
 #include "services/opener/desktop_launcher.h"
 
 namespace halvex::opener {
 namespace {
 
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using gtk_shared::GErrorPtr;
+using gtk_shared::GObjectPtr;
 
 // Hands the outcome of an asynchronous GIO call to its completion, which travels as the call's user data.
 template <class Finish>
 void complete(gpointer data, Finish finish) {
   std::unique_ptr<Completion> done(static_cast<Completion*>(data));
-  GError* raw = nullptr;
-  bool ok = finish(&raw);
-  ErrorPtr error(raw);
+  GErrorPtr error;
+  bool ok = finish(error.out());
   try {
     if (ok) {
       (*done)({});
     } else {
-      (*done)(fail(error ? error->message : "the desktop did not say why"));
+      (*done)(fail(error ? error.message() : "the desktop did not say why"));
     }
   } catch (const std::exception&) {
     // Nothing may unwind into GLib; the completion only answers the page, whose call then stays unanswered
@@ -49,8 +47,8 @@ void onDefaultLaunched(GObject* /*source*/, GAsyncResult* result, gpointer data)
 
 void onItemsShown(GObject* source, GAsyncResult* result, gpointer data) {
   complete(data, [source, result](GError** error) {
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error);
-    if (reply != nullptr) g_variant_unref(reply);
+    const base::COwner<GVariant, g_variant_unref> reply(
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error));
     return reply != nullptr;
   });
 }
@@ -67,11 +65,10 @@ struct DefaultLaunch {
 gboolean launchDefault(gpointer data) {
   std::unique_ptr<DefaultLaunch> launch(static_cast<DefaultLaunch*>(data));
   GdkDisplay* display = gdk_display_get_default();
-  GAppLaunchContext* context =
-      display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
-  g_app_info_launch_default_for_uri_async(launch->uri.c_str(), context, nullptr, onDefaultLaunched,
+  const auto context = GObjectPtr<GAppLaunchContext>::adopt(
+      display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr);
+  g_app_info_launch_default_for_uri_async(launch->uri.c_str(), context.get(), nullptr, onDefaultLaunched,
                                           new Completion(std::move(launch->done)));
-  if (context != nullptr) g_object_unref(context);
   return G_SOURCE_REMOVE;
 }
 
@@ -87,27 +84,25 @@ class GioLauncher final : public DesktopLauncher {
     // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the program through an intermediate child, so it is
     // never our child to wait for; descriptors other than the standard three are closed in it.
     gchar* argv[] = {const_cast<gchar*>(program.c_str()), const_cast<gchar*>(argument.c_str()), nullptr};
-    GError* raw = nullptr;
+    GErrorPtr error;
     bool started =
-        g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &raw);
-    ErrorPtr error(raw);
-    if (!started) return fail(error ? error->message : "the program could not be started");
+        g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, error.out());
+    if (!started) return fail(error ? error.message() : "the program could not be started");
     return {};
   }
 
   void showItems(const std::vector<std::string>& uris, Completion done) override {
-    GError* raw = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
-    ErrorPtr error(raw);
-    if (bus == nullptr) return done(fail(error ? error->message : "no session bus"));
+    GErrorPtr error;
+    const auto bus =
+        GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!bus) return done(fail(error ? error.message() : "no session bus"));
     GVariantBuilder items;
     g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
     for (const std::string& uri : uris) g_variant_builder_add(&items, "s", uri.c_str());
-    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+    g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, onItemsShown,
                            new Completion(std::move(done)));
-    g_object_unref(bus);
   }
 };
 

@@ -8,35 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "gtk_shared/glib_owners.h"
 #include "services/updater/proxy.h"
 
 namespace halvex::updater {
 namespace {
 
-struct StrvDeleter {
-  void operator()(gchar** strings) const { g_strfreev(strings); }
-};
-using Strv = std::unique_ptr<gchar*, StrvDeleter>;
-
-struct ErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPointer = std::unique_ptr<GError, ErrorDeleter>;
-
 class GioProxyResolver final : public ProxyResolver {
  public:
   // The default resolver is made here, on the main thread, so that the settings it watches deliver their
   // changes to the main loop; the lookups then run on the update task's thread.
-  GioProxyResolver() : resolver_(G_PROXY_RESOLVER(g_object_ref(g_proxy_resolver_get_default()))) {}
-  ~GioProxyResolver() override { g_object_unref(resolver_); }
-  GioProxyResolver(const GioProxyResolver&) = delete;
-  GioProxyResolver& operator=(const GioProxyResolver&) = delete;
+  GioProxyResolver()
+      : resolver_(gtk_shared::GObjectPtr<GProxyResolver>::retain(g_proxy_resolver_get_default())) {}
 
   Result<std::vector<std::string>> lookup(const std::string& url) const override {
-    GError* rawError = nullptr;
-    Strv answers(g_proxy_resolver_lookup(resolver_, url.c_str(), nullptr, &rawError));
-    ErrorPointer error(rawError);
-    if (!answers) return fail(error ? error->message : "no answer");
+    gtk_shared::GErrorPtr error;
+    const gtk_shared::GStrvPtr answers(
+        g_proxy_resolver_lookup(resolver_.get(), url.c_str(), nullptr, error.out()));
+    if (!answers) return fail(error ? error.message() : "no answer");
     try {
       std::vector<std::string> list;
       for (gchar** answer = answers.get(); *answer != nullptr; ++answer) list.emplace_back(*answer);
@@ -47,7 +36,7 @@ class GioProxyResolver final : public ProxyResolver {
   }
 
  private:
-  GProxyResolver* resolver_;
+  gtk_shared::GObjectPtr<GProxyResolver> resolver_;
 };
 
 }  // namespace

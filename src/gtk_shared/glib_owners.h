@@ -1,11 +1,13 @@
-// RAII owners for the GLib and GObject handles the binding keeps.
+// Owners for GLib and GObject handles, shared by the host's binding and the services' bindings.
 #pragma once
 
 #include <glib-object.h>
 
 #include <utility>
 
-namespace halvex::host::gtk {
+#include "base/c_owner.h"
+
+namespace halvex::gtk_shared {
 
 // Owns one strong reference to a GObject: released with g_object_unref when the owner goes.
 template <class T>
@@ -49,19 +51,7 @@ class GObjectPtr {
 // Owns one reference to a boxed or ref-counted non-GObject value (a user script, a security origin),
 // released with its type's own function.
 template <class T, void (*Release)(T*)>
-class BoxedPtr {
- public:
-  explicit BoxedPtr(T* value) : value_(value) {}
-  BoxedPtr(const BoxedPtr&) = delete;
-  BoxedPtr& operator=(const BoxedPtr&) = delete;
-  ~BoxedPtr() {
-    if (value_) Release(value_);
-  }
-  T* get() const { return value_; }
-
- private:
-  T* value_;
-};
+using BoxedPtr = base::COwner<T, Release>;
 
 // Owns a GError; freed with g_error_free.
 class GErrorPtr {
@@ -73,6 +63,7 @@ class GErrorPtr {
     if (error_) g_error_free(error_);
   }
   GError** out() { return &error_; }
+  const GError* get() const { return error_; }
   const char* message() const { return error_ ? error_->message : ""; }
   explicit operator bool() const { return error_ != nullptr; }
 
@@ -81,16 +72,9 @@ class GErrorPtr {
 };
 
 // Owns a g_malloc'ed string; freed with g_free.
-class GCharPtr {
- public:
-  explicit GCharPtr(char* text) : text_(text) {}
-  GCharPtr(const GCharPtr&) = delete;
-  GCharPtr& operator=(const GCharPtr&) = delete;
-  ~GCharPtr() { g_free(text_); }
-  const char* get() const { return text_; }
+using GCharPtr = base::COwner<char, g_free>;
 
- private:
-  char* text_;
-};
+// Owns a NULL-terminated g_malloc'ed string array; freed with g_strfreev.
+using GStrvPtr = base::COwner<gchar*, g_strfreev>;
 
-}  // namespace halvex::host::gtk
+}  // namespace halvex::gtk_shared
