@@ -11,7 +11,8 @@
 // failed check waits 6 hours, whatever a "Retry-After" says). The stall (a server that accepts and never
 // answers, until the connect time-out of 30 s) also shows that the page's calls are answered while the
 // check waits. The stalls that last until the low-speed time-out (60 s: headers and then nothing, one byte a
-// second) run in the updater's unit tests with short time-outs instead (updater_hostile_server_test.cpp).
+// second) run in the updater's unit tests with short time-outs instead (a_stalled_or_vast_feed_... and
+// a_stalled_or_vast_archive_... in updater_check_test.cpp and updater_download_test.cpp).
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
