@@ -12,6 +12,23 @@ using base::JsonValue;
 
 constexpr std::string_view kDecodeError = "error decoding response body: ";
 
+// The parser quotes the token it stopped in ("... last read: '<token>'"), which a hostile feed can make as
+// long as the whole body: the failure line keeps the token's first bytes (never half a UTF-8 character).
+constexpr std::string_view kLastRead = "last read: '";
+constexpr std::size_t kQuotedTokenBytes = 40;
+
+std::string withShortLastRead(std::string reason) {
+  auto start = reason.find(kLastRead);
+  if (start == std::string::npos || !reason.ends_with('\'')) return reason;
+  start += kLastRead.size();
+  const std::size_t end = reason.size() - 1;
+  if (end < start || end - start <= kQuotedTokenBytes) return reason;
+  std::size_t cut = start + kQuotedTokenBytes;
+  while (cut > start && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;
+  reason.replace(cut, end - cut, "...");
+  return reason;
+}
+
 Result<url::Url> readUrl(const JsonValue& value) {
   if (value.kind() != JsonValue::Kind::String) return base::invalidType(value, "a URL string");
   return url::parse(value.asString());
@@ -59,7 +76,10 @@ Result<base::Version> readVersion(const JsonValue& manifest) {
 Result<JsonValue> parseManifestBody(std::string_view body) {
   base::JsonFailure failure;
   auto document = base::readJson(body, &failure);
-  if (!document) return fail(std::string(kDecodeError) + failure.withPosition());
+  if (!document) {
+    failure.reason = withShortLastRead(std::move(failure.reason));
+    return fail(std::string(kDecodeError) + failure.withPosition());
+  }
   return document;
 }
 

@@ -116,6 +116,26 @@ TEST(Manifest, a_body_that_is_not_json_fails_with_a_decoding_error_and_its_posit
   EXPECT_TRUE(document.error().message.ends_with(" at line 2 column 15")) << document.error().message;
 }
 
+TEST(Manifest, a_decoding_error_quotes_at_most_the_first_bytes_of_the_token_it_stopped_in) {
+  // An unterminated string as long as the manifest bound allows; "é" puts a two-byte character across the
+  // cut.
+  const std::string body = "{\"version\": \"" + std::string(38, 'a') + "\u00e9" + std::string(1000000, 'b');
+  auto long_token = parseManifestBody(body);
+  ASSERT_FALSE(long_token.ok());
+  EXPECT_EQ(
+      long_token.error().message,
+      "error decoding response body: syntax error while parsing value - invalid string: missing closing "
+      "quote; last read: '\"" +
+          std::string(38, 'a') + "...' at line 1 column 1000053");
+
+  auto short_token = parseManifestBody("{\"version\": \"1.0");
+  ASSERT_FALSE(short_token.ok());
+  EXPECT_EQ(
+      short_token.error().message,
+      "error decoding response body: syntax error while parsing value - invalid string: missing closing "
+      "quote; last read: '\"1.0' at line 1 column 16");
+}
+
 TEST(Manifest, deep_nesting_is_refused_before_it_is_built) {
   std::string deep =
       "{\"version\": \"1.0.0\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";

@@ -52,6 +52,23 @@ HttpOptions httpOptionsFor(const UpdaterState& state, std::vector<Header> header
   return options;
 }
 
+// Whether the response announces more than `maxBytes`: such a body fails on its headers, instead of after a
+// body that a hostile server may never send.
+bool announcesMoreThan(const ResponseHead& head, std::size_t maxBytes) {
+  auto value = head.header("content-length");
+  if (!value) return false;
+  auto length = parseContentLength(*value);
+  return length && *length > maxBytes;
+}
+
+std::string manifestTooLarge(std::size_t maxBytes) {
+  return "the update manifest is larger than " + std::to_string(maxBytes) + " bytes";
+}
+
+std::string archiveTooLarge(std::size_t maxBytes) {
+  return "the update archive is larger than " + std::to_string(maxBytes) + " bytes";
+}
+
 Result<void> validateHeaders(const std::vector<Header>& headers) {
   for (const Header& header : headers) {
     auto valid = validateHeader(header);
@@ -68,17 +85,19 @@ class ManifestSink : public ResponseSink {
   bool onHead(const ResponseHead& head) override {
     headSeen = true;
     status = head.status;
-    return isSuccess(head.status);
+    tooLarge = isSuccess(head.status) && announcesMoreThan(head, maxBytes_);
+    return isSuccess(head.status) && !tooLarge;
   }
   Result<void> onBody(std::span<const std::uint8_t> chunk) override {
-    if (body.size() + chunk.size() > maxBytes_)
-      return fail("the update manifest is larger than " + std::to_string(maxBytes_) + " bytes");
+    if (body.size() + chunk.size() > maxBytes_) return fail(manifestTooLarge(maxBytes_));
     body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     return {};
   }
 
   bool headSeen = false;
   long status = 0;
+  // Set when the headers announce a body over the bound; the body is then declined.
+  bool tooLarge = false;
   std::string body;
 
  private:
@@ -99,17 +118,17 @@ class ArchiveSink : public ResponseSink {
   bool onHead(const ResponseHead& head) override {
     status = head.status;
     if (!isSuccess(head.status)) return false;
+    tooLarge = announcesMoreThan(head, maxBytes_);
+    if (tooLarge) return false;
     if (auto length = head.header("content-length")) total_ = parseContentLength(*length);
-    // An announced length over the limit reserves nothing: the first chunk fails the download.
-    if (total_ && *total_ <= maxBytes_) {
+    if (total_) {
       archive.reserve(static_cast<std::size_t>(*total_));
       if (*total_ >= kBackgroundHashingFrom) startBackgroundHashing();
     }
     return true;
   }
   Result<void> onBody(std::span<const std::uint8_t> chunk) override {
-    if ((total_ && *total_ > maxBytes_) || archive.size() + chunk.size() > maxBytes_)
-      return fail("the update archive is larger than " + std::to_string(maxBytes_) + " bytes");
+    if (archive.size() + chunk.size() > maxBytes_) return fail(archiveTooLarge(maxBytes_));
     // More bytes than announced would move the buffer under the hasher: hash the rest inline instead.
     if (hasher_ && archive.size() + chunk.size() > archive.capacity()) stopBackgroundHashing();
     archive.insert(archive.end(), chunk.begin(), chunk.end());
@@ -139,6 +158,8 @@ class ArchiveSink : public ResponseSink {
   }
 
   long status = 0;
+  // Set when the headers announce a body over the bound; the body is then declined.
+  bool tooLarge = false;
   std::vector<std::uint8_t> archive;
 
  private:
@@ -204,6 +225,7 @@ Result<std::optional<Update>> Updater::check() const {
 
     ManifestSink sink(state_.limits.maxManifestBytes);
     auto sent = httpGet(url->href(), options, sink);
+    if (sink.tooLarge) return fail(manifestTooLarge(state_.limits.maxManifestBytes));
     if (!sent) {
       // Without a response the endpoint is unreachable: try the next one. A body that breaks off ends it all.
       if (!sink.headSeen) {
@@ -270,6 +292,7 @@ Result<std::vector<std::uint8_t>> download(const Update& update, const ChunkCall
   ArchiveSink sink(*verifier, state.limits.maxArchiveBytes, onChunk);
   auto received = httpGet(update.downloadUrl.href(), options, sink);
   if (!received) return received.error();
+  if (sink.tooLarge) return fail(archiveTooLarge(state.limits.maxArchiveBytes));
   if (!isSuccess(sink.status)) return fail(errors::downloadStatus(sink.status));
   sink.stopBackgroundHashing();
   if (onFinish) onFinish();

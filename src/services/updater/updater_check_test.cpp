@@ -8,6 +8,7 @@
 
 #include "halvex/build_settings.h"
 #include "services/updater/testing/fixtures.h"
+#include "services/updater/testing/stalls.h"
 #include "services/updater/updater.h"
 
 namespace halvex::updater {
@@ -310,6 +311,31 @@ TEST_F(UpdaterCheck, a_hostile_feed_cannot_hang_the_check_or_exhaust_memory) {
   auto slowResult = check(slow);
   ASSERT_FALSE(slowResult.ok());
   EXPECT_NE(slowResult.error().message.find("timed out"), std::string::npos) << slowResult.error().message;
+}
+
+// Each stall ends at the time-out meant for it, shortened here: connecting (the TLS handshake included) for
+// a server that never answers, the low-speed limit for one that stops or drips; and a feed announced larger
+// than the manifest bound fails on its headers, not at the low-speed limit.
+TEST_F(UpdaterCheck, a_stalled_or_vast_feed_ends_at_its_time_out_or_headers) {
+  testing::SilentListener silent;
+  testing::serveStalls(server_);
+  server_.start();
+  const std::pair<std::string, std::string> cases[] = {
+      {silent.url("/latest.json"), "SSL connection timeout"},
+      {server_.url("/headers-then-stall"),
+       "Operation too slow. Less than 1024 bytes/sec transferred the last 1 seconds"},
+      {server_.url("/one-byte-a-second"),
+       "Operation too slow. Less than 1024 bytes/sec transferred the last 1 seconds"},
+      {server_.url("/vast"), "the update manifest is larger than 1048576 bytes"},
+  };
+  for (const auto& [url, error] : cases) {
+    UpdaterState state = stateFor({url});
+    state.limits.connectTimeout = 300ms;
+    state.limits.lowSpeedTime = 1s;
+    auto result = check(state);
+    ASSERT_FALSE(result.ok()) << url;
+    EXPECT_TRUE(result.error().message.starts_with(error)) << url << ": " << result.error().message;
+  }
 }
 
 TEST_F(UpdaterCheck, making_an_updater_needs_endpoints_and_an_executable_path) {

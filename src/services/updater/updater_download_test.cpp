@@ -8,6 +8,7 @@
 
 #include "halvex/build_settings.h"
 #include "services/updater/testing/fixtures.h"
+#include "services/updater/testing/stalls.h"
 #include "services/updater/updater.h"
 
 namespace halvex::updater {
@@ -265,6 +266,33 @@ TEST_F(UpdaterDownload, an_endless_or_stalled_body_ends_with_an_error) {
   auto bytes = download(stalled, progress);
   ASSERT_FALSE(bytes.ok());
   EXPECT_NE(bytes.error().message.find("timed out"), std::string::npos) << bytes.error().message;
+}
+
+// As for the feed: each stall ends at its shortened time-out, and an archive announced larger than the
+// archive bound fails on its headers, before a byte of it is waited for.
+TEST_F(UpdaterDownload, a_stalled_or_vast_archive_ends_at_its_time_out_or_headers) {
+  testing::SilentListener silent;
+  testing::serveStalls(server_);
+  server_.start();
+  const std::pair<std::string, std::string> cases[] = {
+      {silent.url("/app.tar.gz"), "SSL connection timeout"},
+      {server_.url("/headers-then-stall"),
+       "Operation too slow. Less than 1024 bytes/sec transferred the last 1 seconds"},
+      {server_.url("/one-byte-a-second"),
+       "Operation too slow. Less than 1024 bytes/sec transferred the last 1 seconds"},
+      {server_.url("/vast"), "the update archive is larger than 1073741824 bytes"},
+  };
+  for (const auto& [url, error] : cases) {
+    Update update = updateFor("/");
+    update.downloadUrl = *url::parse(url);
+    update.state.limits.connectTimeout = 300ms;
+    update.state.limits.lowSpeedTime = 1s;
+    Progress progress;
+    auto bytes = download(update, progress);
+    ASSERT_FALSE(bytes.ok()) << url;
+    EXPECT_TRUE(bytes.error().message.starts_with(error)) << url << ": " << bytes.error().message;
+    EXPECT_EQ(progress.finishes, 0) << url;
+  }
 }
 
 TEST_F(UpdaterDownload, the_download_uses_https_alone_unless_insecure_transport_is_allowed) {
