@@ -13,6 +13,21 @@ function makeHome(root, name) {
   return home;
 }
 
+// A bundle of the app's own in `folder` (made if missing): its executable, linked to `binary` where the file
+// system allows and copied where not. One process per bundle checks for updates (the bundle lock), so apps
+// that check at once each run from a bundle of their own. Returns the executable's path.
+function bundleCopy(binary, folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  const executable = path.join(folder, 'halvex');
+  try {
+    fs.linkSync(binary, executable);
+  } catch {
+    fs.copyFileSync(binary, executable);
+    fs.chmodSync(executable, 0o755);
+  }
+  return executable;
+}
+
 class App {
   // `driver` works the desktop's windows and input (lib/xdotool_driver.js, lib/sway.js).
   constructor(binary, desktopEnv, home, driver) {
@@ -140,4 +155,4 @@ class App {
   }
 }
 
-module.exports = { App, makeHome };
+module.exports = { App, makeHome, bundleCopy };

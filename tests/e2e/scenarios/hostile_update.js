@@ -16,6 +16,7 @@
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const { bundleCopy } = require('../lib/app');
 const { page } = require('../lib/workspace');
 const { requestingProcess } = require('../lib/peer_process');
 const hostile = require('../lib/hostile_server');
@@ -192,17 +193,11 @@ module.exports = {
 
     const start = (name) => {
       const bundle = path.join(t.work, 'bundles', name, 'Halvex');
-      fs.mkdirSync(bundle, { recursive: true });
-      try {
-        fs.linkSync(setting('HALVEX_E2E_APP'), path.join(bundle, 'halvex'));
-      } catch {
-        fs.copyFileSync(setting('HALVEX_E2E_APP'), path.join(bundle, 'halvex'));
-        fs.chmodSync(path.join(bundle, 'halvex'), 0o755);
-      }
+      const executable = bundleCopy(setting('HALVEX_E2E_APP'), bundle);
       const home = t.makeHome(name);
       const tmp = path.join(home, 'tmp');
       fs.mkdirSync(tmp);
-      const app = t.launchBinary(path.join(bundle, 'halvex'), home,
+      const app = t.launchBinary(executable, home,
         { env: { HALVEX_MULTIPLE_INSTANCES: '1', TMPDIR: tmp } });
       Object.assign(app, { name, bundle, tmp, feedRequests: [], answers: [], lines: [] });
       app.hostileCase = cases[name];

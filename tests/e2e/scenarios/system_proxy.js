@@ -11,6 +11,7 @@
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const { bundleCopy } = require('../lib/app');
 const { page } = require('../lib/workspace');
 const { ConnectProxy } = require('../lib/connect_proxy');
 const { requestingProcess } = require('../lib/peer_process');
@@ -91,18 +92,11 @@ module.exports = {
 
     // Each app runs from a folder of its own: one process per bundle checks for updates (the bundle lock).
     const start = (name, port) => {
-      const bundle = path.join(t.work, `${name}-bundle`);
-      fs.mkdirSync(bundle);
-      try {
-        fs.linkSync(setting('HALVEX_E2E_APP'), path.join(bundle, 'halvex'));
-      } catch {
-        fs.copyFileSync(setting('HALVEX_E2E_APP'), path.join(bundle, 'halvex'));
-        fs.chmodSync(path.join(bundle, 'halvex'), 0o755);
-      }
+      const executable = bundleCopy(setting('HALVEX_E2E_APP'), path.join(t.work, `${name}-bundle`));
       const home = t.makeHome(name);
       // Two apps run at once, each with its own proxy settings: one process per user would hand the second
       // over to the first.
-      return t.launchBinary(path.join(bundle, 'halvex'), home,
+      return t.launchBinary(executable, home,
         { env: { ...proxySettings(home, port), HALVEX_MULTIPLE_INSTANCES: '1' } });
     };
     officeApp = start('office', office.port);
