@@ -30,16 +30,20 @@ module.exports = {
     // white cannot be told from WebKit's default, so this is where the configured colour shows that it is used.
     await t.step('the configured background shows before the page paints', async () => {
       const tinted = t.launch(undefined, { testPolicy: true });
-      const tintedId = await tinted.window();
-      const shot = `${t.work}/configured-before-paint.png`;
-      let colour;
-      await t.waitUntil(async () => {
-        const { x, y, width, height } = await tinted.geometry(tintedId);
-        await t.screenshot(shot);
-        colour = await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2));
-        return colour === '#e06020';
-      }, { timeoutMs: 20000, intervalMs: 300, what: { toString: () => `the configured colour (last ${colour})` } });
-      await tinted.stop();
+      try {
+        const tintedId = await tinted.window();
+        const shot = `${t.work}/configured-before-paint.png`;
+        let colour;
+        await t.waitUntil(async () => {
+          const { x, y, width, height } = await tinted.geometry(tintedId);
+          await t.screenshot(shot);
+          colour = await t.pixel(shot, x + Math.floor(width / 2), y + Math.floor(height / 2));
+          return colour === '#e06020';
+        }, { timeoutMs: 20000, intervalMs: 300, what: { toString: () => `the configured colour (last ${colour})` } });
+      } finally {
+        // The shipped app below is the user's only instance: this one must be gone first.
+        await tinted.stop();
+      }
     });
 
     const app = t.launch();
