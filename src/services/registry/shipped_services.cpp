@@ -1,4 +1,4 @@
-#include "app/startup/services.h"
+#include "services/registry/shipped_services.h"
 
 #include "services/app/app_service.h"
 #include "services/dialog/dialog_service.h"
@@ -13,35 +13,28 @@
 #include "services/webview/webview_service.h"
 #include "services/window/window_service.h"
 
-namespace halvex::app {
+namespace halvex::services {
 namespace {
 
-services::ServiceRecord nameOnly(std::string name) {
-  services::ServiceRecord record;
+ServiceRecord nameOnly(std::string name) {
+  ServiceRecord record;
   record.name = std::move(name);
   return record;
 }
 
 }  // namespace
 
-std::vector<services::ServiceRecord> applicationServices(
-    const std::string& trustedCertificateFile, std::shared_ptr<dialog::Presenter> dialogs,
-    std::shared_ptr<const updater::ProxyResolver> proxies) {
-  std::vector<services::ServiceRecord> records;
-  records.push_back(notification::serviceRecord());
-  records.push_back(opener::serviceRecord());
+std::vector<ServiceRecord> shippedServices(const ServiceBindings& bindings) {
+  std::vector<ServiceRecord> records;
+  records.push_back(notification::serviceRecord(bindings.notifier));
+  records.push_back(opener::serviceRecord(bindings.launcher, bindings.baseDirectories));
   records.push_back(nameOnly("halvex-push"));
   records.push_back(nameOnly("halvex-lock"));
-  records.push_back(updater::serviceRecord(trustedCertificateFile, std::move(proxies)));
-  records.push_back(dialog::serviceRecord(std::move(dialogs)));
-  return records;
-}
-
-std::vector<services::ServiceRecord> builtInServices(host::Host& host) {
-  std::vector<services::ServiceRecord> records;
-  records.push_back(path::serviceRecord());
+  records.push_back(updater::serviceRecord(bindings.trustedCertificateFile, bindings.proxies));
+  records.push_back(dialog::serviceRecord(bindings.dialogs));
+  records.push_back(path::serviceRecord(bindings.systemDirectories));
   records.push_back(event::serviceRecord());
-  records.push_back(window::serviceRecord(host));
+  records.push_back(window::serviceRecord(bindings.host));
   records.push_back(webview::serviceRecord());
   records.push_back(app_info::serviceRecord());
   records.push_back(resources::serviceRecord());
@@ -50,4 +43,4 @@ std::vector<services::ServiceRecord> builtInServices(host::Host& host) {
   return records;
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::services
