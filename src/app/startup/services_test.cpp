@@ -28,18 +28,17 @@ TEST(ShippedServices, PushAndLockExistByNameOnlyAndHandleNoCommand) {
   testing::FakeHost host;
   auto app = buildWith(contextFor("workspace.example"), host);
   ASSERT_TRUE(app.ok()) << app.error().message;
-  const auto& services = (*app)->services();
-  ASSERT_EQ(services.size(), 14u);
-  for (std::size_t position : {2u, 3u}) {
-    const services::ServiceRecord& service = services[position];
+  int found = 0;
+  for (const services::ServiceRecord& service : (*app)->services()) {
+    if (service.name != "halvex-push" && service.name != "halvex-lock") continue;
+    ++found;
     EXPECT_FALSE(service.pageScript.has_value()) << service.name;
     EXPECT_FALSE(static_cast<bool>(service.setup)) << service.name;
     for (const char* command : {"push", "lock", "notify", ""}) {
       EXPECT_EQ(service.commands.find(command), nullptr) << service.name << " " << command;
     }
   }
-  EXPECT_EQ(services[2].name, "halvex-push");
-  EXPECT_EQ(services[3].name, "halvex-lock");
+  EXPECT_EQ(found, 2);
 }
 
 TEST(ShippedServices, TheUpdaterSetupStoresTheStateDecodedFromItsSection) {

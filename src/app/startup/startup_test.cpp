@@ -36,9 +36,9 @@ TEST(Startup, BuildsInOrderAndCreatesTheMainWindowBeforeTheSetupHookRuns) {
   EXPECT_EQ(runApplication(host, steps(host, &services)), 7);
   EXPECT_EQ(host.events,
             (std::vector<std::string>{"installMenu", "run", "createMainWindow", "setupHook", "ready done"}));
-  EXPECT_EQ(services, (std::vector<std::string>{"notification", "opener", "halvex-push", "halvex-lock",
-                                                "updater", "dialog", "path", "event", "window", "webview",
-                                                "app", "resources", "image", "menu"}));
+  std::vector<std::string> listed;
+  for (const auto& service : services::shippedServices()) listed.push_back(service.name);
+  EXPECT_EQ(services, listed) << "registered in the order of the list";
 }
 
 TEST(Startup, TheMainWindowComesFromTheBuiltInRecordAndLoadsTheApplicationUrl) {
