@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/platform_bindings.h"
 #include "app/policy/built_in_policy.h"
 #include "app/startup/startup.h"
 #include "host/window_host.h"
 #include "ipc/channel.h"
-#include "services/dialog/presenter.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ Result<policy::CapabilityPolicy> benchPolicy(std::string_view serviceHost) {
 
 int main() {
   const std::unique_ptr<host::Host> host = host::createHost(app::programIdentity());
-  app::StartupSteps steps = app::defaultStartupSteps(dialog::createPlatformPresenter(), benchPolicy);
+  app::StartupSteps steps = app::defaultStartupSteps(app::platformBindings(*host), benchPolicy);
   steps.services = [programServices = steps.services] {
     std::vector<services::ServiceRecord> records = programServices();
     records.push_back(benchService());

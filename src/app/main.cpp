@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "app/config/default_icon.h"
+#include "app/platform/platform_bindings.h"
 #include "app/policy/built_in_policy.h"
 #include "app/startup/startup.h"
 #include "halvex/build_settings.h"
 #include "host/window_host.h"
-#include "services/dialog/presenter.h"
-#include "services/updater/proxy.h"
 #include "services/updater/restart.h"
 
 namespace {
@@ -35,10 +34,8 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<halvex::host::Host> host =
       halvex::host::createHost(halvex::app::programIdentity(applicationIcons()));
-  // The updater asks the desktop for its proxies the way the web view does.
   const halvex::app::StartupSteps steps = halvex::app::defaultStartupSteps(
-      halvex::dialog::createPlatformPresenter(), halvex::policy::buildCapabilityPolicy,
-      halvex::updater::createSystemProxyResolver());
+      halvex::app::platformBindings(*host), halvex::policy::buildCapabilityPolicy);
   // After an update the loop ends with a restart request: the new version then replaces this process.
   return halvex::updater::relaunchIfRequested(halvex::app::runApplication(*host, steps));
 }

@@ -1,15 +1,16 @@
 // A service's commands as one declarative table, and what is derived from it.
 //
-// Every service lists each command of its permission manifest in one table: the command name, the argument
-// keys it reads, its handler, the permission that allows it, and whether the built-in policy grants it to
-// the workspace's pages and why. The dispatcher's command table and the policy's catalogue and grants are
-// all derived from these rows, so a new command is one row in its service's folder.
+// Every service lists each command of its permission manifest in one table: the command name, its handler,
+// and whether the built-in policy grants it to the workspace's pages and why. The dispatcher's command table
+// and the policy's catalogue and grants are all derived from these rows, so a new command is one row in its
+// service's folder. The permission that allows a command is named after it (allowPermission).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -46,23 +47,26 @@ template <class Env>
 struct CommandRow {
   // The page calls it as "plugin:{service}|{name}".
   std::string_view name;
-  // The keys of the arguments object the handler reads.
-  std::vector<std::string_view> argumentKeys;
   // Null for a command of the manifest that this platform does not implement: the permission stays in the
   // manifest, and the dispatcher answers "Command {name} not found".
   CommandHandler<Env> handler = nullptr;
-  // "allow-" and the name with hyphens for underscores; its "deny-" twin is derived.
-  std::string_view permission;
   BuiltInGrant builtIn;
 };
 
 template <class Env>
 using CommandRows = std::vector<CommandRow<Env>>;
 
+// The permission that allows `command`: "allow-" and the name with hyphens for underscores. Its "deny-" twin
+// denies it.
+inline std::string allowPermission(std::string_view command) {
+  std::string permission = "allow-";
+  for (char c : command) permission += c == '_' ? '-' : c;
+  return permission;
+}
+
 // One command as the policy sees it.
 struct CommandPermission {
   std::string_view command;
-  std::string_view permission;
   BuiltInGrant builtIn;
 };
 
@@ -79,21 +83,25 @@ struct ScopePermission {
   std::vector<nlohmann::json> allow;
 };
 
-// A service's permission manifest: what the policy's catalogue and built-in grants are derived from.
+// A service's permission manifest: what the policy's catalogue and built-in grants are derived from. The
+// manifest is named after the service, "core:{service}" for a built-in one; a service that exists by name
+// only has an empty one.
 struct ServicePermissions {
-  std::string_view service;
   std::vector<CommandPermission> commands;  // in table order
   // Permission names of the manifest's "default" group, in order; none when it has no default group.
-  std::optional<std::vector<std::string_view>> defaultGroup;
+  std::optional<std::vector<std::string>> defaultGroup;
   std::vector<StandInPermission> standIns;
   std::vector<ScopePermission> scopePermissions;
+  // A built-in service: its manifest is one of the core families, and part of the "core" manifest's default
+  // group when it has a default group itself.
+  bool core = false;
 };
 
 template <class Env>
 std::vector<CommandPermission> commandPermissions(const CommandRows<Env>& rows) {
   std::vector<CommandPermission> out;
   out.reserve(rows.size());
-  for (const CommandRow<Env>& row : rows) out.push_back({row.name, row.permission, row.builtIn});
+  for (const CommandRow<Env>& row : rows) out.push_back({row.name, row.builtIn});
   return out;
 }
 

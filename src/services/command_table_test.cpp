@@ -16,21 +16,9 @@ void record(const std::shared_ptr<Calls>& calls, ipc::Request request, ipc::Resp
 
 const CommandRows<Calls>& rows() {
   static const CommandRows<Calls> kRows = {
-      {.name = "first",
-       .argumentKeys = {"a"},
-       .handler = record,
-       .permission = "allow-first",
-       .builtIn = grantedBecause("the page needs it")},
-      {.name = "not_here",
-       .argumentKeys = {},
-       .handler = nullptr,
-       .permission = "allow-not-here",
-       .builtIn = grantedWithin(3, "only some addresses")},
-      {.name = "second",
-       .argumentKeys = {},
-       .handler = record,
-       .permission = "allow-second",
-       .builtIn = refusedBecause("native only")},
+      {.name = "first", .handler = record, .builtIn = grantedBecause("the page needs it")},
+      {.name = "not_here", .handler = nullptr, .builtIn = grantedWithin(3, "only some addresses")},
+      {.name = "second", .handler = record, .builtIn = refusedBecause("native only")},
   };
   return kRows;
 }
@@ -56,12 +44,21 @@ TEST(CommandTable, ThePolicyViewKeepsEveryRowInOrderWithItsGrant) {
   const std::vector<CommandPermission> permissions = commandPermissions(rows());
   ASSERT_EQ(permissions.size(), 3u);
   EXPECT_EQ(permissions[1].command, "not_here");
-  EXPECT_EQ(permissions[1].permission, "allow-not-here");
   EXPECT_TRUE(permissions[1].builtIn.granted);
   EXPECT_EQ(permissions[1].builtIn.scopeId, 3u);
   EXPECT_EQ(permissions[0].builtIn.scopeId, std::nullopt);
   EXPECT_FALSE(permissions[2].builtIn.granted);
   EXPECT_EQ(permissions[2].builtIn.reason, "native only");
+}
+
+TEST(CommandTable, ACommandsPermissionIsNamedAfterItWithHyphens) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"notify", "allow-notify"},
+      {"download_and_install", "allow-download-and-install"},
+      {"set_as_help_menu_for_nsapp", "allow-set-as-help-menu-for-nsapp"},
+      {"_x_", "allow--x-"},
+  };
+  for (const auto& [command, permission] : cases) EXPECT_EQ(allowPermission(command), permission) << command;
 }
 
 }  // namespace

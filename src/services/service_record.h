@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "base/semver.h"
 #include "ipc/command.h"
+#include "services/command_table.h"
 #include "services/scope_values.h"
 #include "services/state_store.h"
 
@@ -58,8 +59,14 @@ struct ServiceRecord {
   std::string name;
   // Injected into every page before the page's own scripts, in registration order; none when empty.
   std::optional<std::string> pageScript;
+  // The service's module of the page library `__BRIDGE__`, before compaction; none when empty. The library
+  // holds the modules in registration order, after its core bundle.
+  std::optional<std::string> pageModule;
   // Short command name -> handler; an empty table handles no command.
   ipc::CommandTable commands;
+  // The service's permission manifest, derived from the same command table: the policy's catalogue and
+  // built-in grants are made from the manifests of the registered records.
+  ServicePermissions permissions;
   // Runs once, on the main thread, while the application is built, in registration order and before any
   // command of the service can be called. An error stops start-up; a configuration section that does not
   // decode should be reported through settingsError(). Empty: nothing to set up.

@@ -56,7 +56,7 @@ class ApplicationContext {
 using PolicyBuilder = Result<policy::CapabilityPolicy> (*)(std::string_view serviceHost);
 
 // Assembles the context for these build settings: configuration, package details, the capability policy for
-// the service host, and the page-side interface scripts given (core, dialog, notification, opener, updater).
+// the service host, and the page-side interface scripts given (the core bundle, then the services' modules).
 // The program uses the built-in policy; test programs may pass one of their own.
 // Any failure is a programming or build-settings error; start-up treats it as fatal.
 Result<ApplicationContext> buildApplicationContext(const BuildSettings& settings,

@@ -6,6 +6,7 @@
 #include "app/policy/catalogue.h"
 #include "app/policy/service_host.h"
 #include "services/opener/command_table.h"
+#include "services/registry/shipped_services.h"
 
 namespace halvex::policy {
 namespace {
@@ -46,15 +47,16 @@ Result<CapabilityPolicy> buildCapabilityPolicy(std::string_view serviceHost) {
     grants.push_back(std::move(grant));
   }
 
+  const std::vector<services::ServiceRecord> records = services::shippedServices();
   PolicyTables tables;
-  tables.catalogue = builtInCatalogue();
+  tables.catalogue = catalogueOf(records);
   // Each service's command table says which of its commands the workspace's pages are granted, and why.
-  for (const services::ServicePermissions& service : servicePermissions()) {
-    for (const services::CommandPermission& command : service.commands) {
+  for (const services::ServiceRecord& record : records) {
+    for (const services::CommandPermission& command : record.permissions.commands) {
       if (!command.builtIn.granted) continue;
       CommandGrants commandGrants = grants;
       for (CommandGrant& grant : commandGrants) grant.scopeId = command.builtIn.scopeId;
-      tables.allowed.emplace("plugin:" + std::string(service.service) + "|" + std::string(command.command),
+      tables.allowed.emplace("plugin:" + record.name + "|" + std::string(command.command),
                              std::move(commandGrants));
     }
   }

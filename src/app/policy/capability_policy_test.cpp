@@ -39,29 +39,6 @@ std::string fullCommandName(const std::string& manifestKey, const std::string& c
   return "plugin:" + service + "|" + command;
 }
 
-const std::set<std::string>& grantedCommands() {
-  static const std::set<std::string> kGranted = {
-      "plugin:notification|batch",
-      "plugin:notification|cancel",
-      "plugin:notification|check_permissions",
-      "plugin:notification|create_channel",
-      "plugin:notification|delete_channel",
-      "plugin:notification|get_active",
-      "plugin:notification|get_pending",
-      "plugin:notification|is_permission_granted",
-      "plugin:notification|list_channels",
-      "plugin:notification|notify",
-      "plugin:notification|permission_state",
-      "plugin:notification|register_action_types",
-      "plugin:notification|register_listener",
-      "plugin:notification|remove_active",
-      "plugin:notification|request_permission",
-      "plugin:notification|show",
-      "plugin:opener|open_url",
-  };
-  return kGranted;
-}
-
 struct Caller {
   std::string url;
   bool local;
@@ -118,8 +95,17 @@ std::vector<std::string> allCommands() {
   return commands;
 }
 
+// Every command the policy's tables grant, whatever they are (catalogue_test.cpp holds the shipped list).
+std::set<std::string> grantedCommands(const CapabilityPolicy& policy) {
+  std::set<std::string> granted;
+  for (const auto& [command, grants] : policy.tables().allowed) granted.insert(command);
+  return granted;
+}
+
 TEST(CapabilityPolicyMatrix, EveryCommandOriginAndWindowLabelGetsTheDecisionOfTheRules) {
   CapabilityPolicy policy = builtIn();
+  const std::set<std::string> grantedByTables = grantedCommands(policy);
+  ASSERT_FALSE(grantedByTables.empty());
   CustomProtocolRegistry protocols;
   std::vector<std::string> commands = allCommands();
   int checked = 0;
@@ -134,7 +120,7 @@ TEST(CapabilityPolicyMatrix, EveryCommandOriginAndWindowLabelGetsTheDecisionOfTh
         auto result = policy.checkCall(command, labels, pageUrl, protocols);
         ++checked;
 
-        bool granted = grantedCommands().contains(command) && caller.local && label == "main";
+        bool granted = grantedByTables.contains(command) && caller.local && label == "main";
         bool passesWithoutGrants =
             command == kChannelFetchCommand || (!command.starts_with("plugin:") && caller.local);
         std::string where = command + " from " + caller.url + " in window \"" + label + "\"";
@@ -164,9 +150,9 @@ TEST(CapabilityPolicyMatrix, EveryCommandOriginAndWindowLabelGetsTheDecisionOfTh
     }
   }
   EXPECT_GT(checked, 16000);
-  // 17 granted commands and the channel fetch from 9 local callers in "main", the channel fetch from the
+  // The granted commands and the channel fetch from 9 local callers in "main", the channel fetch from the
   // other callers and labels, and the 4 prefix-less commands from local callers in every window.
-  EXPECT_EQ(permitted, 17 * 9 + 22 * 4 + 4 * 9 * 4);
+  EXPECT_EQ(permitted, static_cast<int>(grantedByTables.size()) * 9 + 22 * 4 + 4 * 9 * 4);
 }
 
 TEST(CapabilityPolicyGate, TheWorkspaceMayNotifyButNotListenToCoreEvents) {
@@ -201,12 +187,11 @@ TEST(CapabilityPolicyMatrix, AServiceHostWithAPortMakesOnlyThatPortLocal) {
   }
 }
 
-TEST(CapabilityPolicyTables, HoldSeventeenCommandsWithTheSameThreeGrantsAndOneScope) {
+TEST(CapabilityPolicyTables, GiveEveryGrantedCommandTheSameThreeGrantsAndHoldOneScope) {
   CapabilityPolicy policy = builtIn();
   const PolicyTables& tables = policy.tables();
-  ASSERT_EQ(tables.allowed.size(), 17u);
+  ASSERT_FALSE(tables.allowed.empty());
   for (const auto& [command, grants] : tables.allowed) {
-    EXPECT_TRUE(grantedCommands().contains(command)) << command;
     ASSERT_EQ(grants.size(), 3u) << command;
     EXPECT_TRUE(grants[0].context.isLocal());
     EXPECT_EQ(grants[1].context.patternText(), "https://work.halvex.test");

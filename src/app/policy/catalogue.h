@@ -2,18 +2,19 @@
 // permissions. The grants of the policy derive from it; nothing at run time reads it, it documents where
 // each grant comes from and lets tests hold the grants against it.
 //
-// The manifests of the application's services are derived from their command tables (services/<name>/);
-// the core families, which have no service of their own, are data here.
+// The manifests are derived from the records of the shipped services (services/registry/), whose command
+// tables they come from; only the tray's family, which has no service, is data here.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/policy/grant.h"
-#include "services/command_table.h"
+#include "services/service_record.h"
 
 namespace halvex::policy {
 
@@ -40,10 +41,14 @@ struct PermissionManifest {
 
 using Catalogue = std::map<std::string, PermissionManifest, std::less<>>;
 
-// The permission manifests of the application's services that have commands: dialog, notification, opener,
-// updater.
-std::vector<services::ServicePermissions> servicePermissions();
+// The manifest a service's record names: "core:{name}" for a built-in service, its name for the others.
+std::string manifestKey(const services::ServiceRecord& record);
 
+// The catalogue of these records, in registration order (a later record of one name replaces an earlier
+// one, as in the application), with the core families' "core" manifest and the tray's.
+Catalogue catalogueOf(std::span<const services::ServiceRecord> records);
+
+// The catalogue of the shipped services.
 Catalogue builtInCatalogue();
 
 }  // namespace halvex::policy

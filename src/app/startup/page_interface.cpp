@@ -1,17 +1,16 @@
 #include "app/startup/page_interface.h"
 
 #include "ipc/page_scripts.h"
-#include "services/dialog/page_script.h"
-#include "services/notification/page_script.h"
-#include "services/opener/page_script.h"
-#include "services/updater/page_script.h"
+#include "services/registry/shipped_services.h"
 
 namespace halvex::app {
 
 std::vector<std::string> pageInterfaceScripts() {
-  return {ipc::pageLibraryScript(), ipc::compactScript(dialog::moduleScript()),
-          ipc::compactScript(notification::moduleScript()), ipc::compactScript(opener::moduleScript()),
-          ipc::compactScript(updater::moduleScript())};
+  std::vector<std::string> scripts = {ipc::pageLibraryScript()};
+  for (const services::ServiceRecord& record : services::shippedServices()) {
+    if (record.pageModule) scripts.push_back(ipc::compactScript(*record.pageModule));
+  }
+  return scripts;
 }
 
 }  // namespace halvex::app

@@ -7,7 +7,8 @@
 namespace halvex::app {
 
 // The page library's scripts in injection order, compacted: the core bundle that defines `__BRIDGE__`, then
-// the bundles of the dialog, notification, opener and updater services.
+// the modules of the shipped services that have one, in registration order (notification, opener, updater,
+// dialog). Each module stands alone, so their order is only the order of injection.
 std::vector<std::string> pageInterfaceScripts();
 
 }  // namespace halvex::app

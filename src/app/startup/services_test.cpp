@@ -1,10 +1,9 @@
-#include "app/startup/services.h"
-
 #include <gtest/gtest.h>
 
 #include "app/policy/built_in_policy.h"
 #include "app/startup/builder.h"
 #include "app/startup/fake_host_for_tests.h"
+#include "services/registry/shipped_services.h"
 #include "services/updater/state.h"
 
 namespace halvex::app {
@@ -12,7 +11,8 @@ namespace {
 
 Result<AppHandle> buildWith(ApplicationContext context, testing::FakeHost& host) {
   Builder builder("k");
-  for (auto& service : applicationServices("/etc/halvex/test.pem")) {
+  for (auto& service :
+       services::shippedServices({.host = &host, .trustedCertificateFile = "/etc/halvex/test.pem"})) {
     EXPECT_TRUE(builder.registerService(std::move(service)).ok());
   }
   return std::move(builder).build(std::make_shared<const ApplicationContext>(std::move(context)), host);
@@ -24,50 +24,24 @@ ApplicationContext contextFor(std::string_view host) {
   return std::move(built).value();
 }
 
-TEST(ApplicationServices, AreTheSixServicesInTheirFixedOrder) {
-  std::vector<std::string> names;
-  for (const auto& service : applicationServices("")) names.push_back(service.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"notification", "opener", "halvex-push", "halvex-lock",
-                                             "updater", "dialog"}));
-}
-
-TEST(ApplicationServices, OnlyNotificationOpenerAndDialogCarryAPageScript) {
-  for (const auto& service : applicationServices("")) {
-    const bool scripted =
-        service.name == "notification" || service.name == "opener" || service.name == "dialog";
-    EXPECT_EQ(service.pageScript.has_value(), scripted) << service.name;
-    if (scripted) {
-      EXPECT_FALSE(service.pageScript->empty()) << service.name;
-    }
-  }
-}
-
-TEST(ApplicationServices, TheNotificationScriptHasItsWindowsPlaceholderReplaced) {
-  const auto services = applicationServices("");
-  const std::string& script = *services.front().pageScript;
-  EXPECT_EQ(script.find("__TEMPLATE_windows__"), std::string::npos);
-  EXPECT_NE(script.find("const windows = false\n"), std::string::npos);
-}
-
-TEST(ApplicationServices, PushAndLockExistByNameOnlyAndHandleNoCommand) {
+TEST(ShippedServices, PushAndLockExistByNameOnlyAndHandleNoCommand) {
   testing::FakeHost host;
   auto app = buildWith(contextFor("workspace.example"), host);
   ASSERT_TRUE(app.ok()) << app.error().message;
-  const auto& services = (*app)->services();
-  ASSERT_EQ(services.size(), 6u);
-  for (std::size_t position : {2u, 3u}) {
-    const services::ServiceRecord& service = services[position];
+  int found = 0;
+  for (const services::ServiceRecord& service : (*app)->services()) {
+    if (service.name != "halvex-push" && service.name != "halvex-lock") continue;
+    ++found;
     EXPECT_FALSE(service.pageScript.has_value()) << service.name;
     EXPECT_FALSE(static_cast<bool>(service.setup)) << service.name;
     for (const char* command : {"push", "lock", "notify", ""}) {
       EXPECT_EQ(service.commands.find(command), nullptr) << service.name << " " << command;
     }
   }
-  EXPECT_EQ(services[2].name, "halvex-push");
-  EXPECT_EQ(services[3].name, "halvex-lock");
+  EXPECT_EQ(found, 2);
 }
 
-TEST(ApplicationServices, TheUpdaterSetupStoresTheStateDecodedFromItsSection) {
+TEST(ShippedServices, TheUpdaterSetupStoresTheStateDecodedFromItsSection) {
   testing::FakeHost host;
   auto app = buildWith(contextFor("workspace.example:8443"), host);
   ASSERT_TRUE(app.ok()) << app.error().message;
@@ -80,7 +54,7 @@ TEST(ApplicationServices, TheUpdaterSetupStoresTheStateDecodedFromItsSection) {
   EXPECT_EQ(state->trustedCertificateFile, "/etc/halvex/test.pem");
 }
 
-TEST(ApplicationServices, AnUpdaterSectionThatDoesNotDecodeFailsTheBuildWithTheSettingsMessage) {
+TEST(ShippedServices, AnUpdaterSectionThatDoesNotDecodeFailsTheBuildWithTheSettingsMessage) {
   ApplicationContext good = contextFor("workspace.example");
   AppConfig config = good.config();
   config.plugins["updater"] = {{"endpoints", {"http://workspace.example/latest.json"}}, {"pubkey", "x"}};

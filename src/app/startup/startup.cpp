@@ -12,7 +12,6 @@
 #include "app/startup/instances.h"
 #include "app/startup/page_interface.h"
 #include "app/startup/runtime.h"
-#include "app/startup/services.h"
 #include "app/startup/windows.h"
 #include "app/update/program_operations.h"
 #include "app/update/start_task.h"
@@ -24,17 +23,14 @@
 
 namespace halvex::app {
 
-StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs, PolicyBuilder buildPolicy,
-                                 const std::shared_ptr<const updater::ProxyResolver>& proxies) {
+StartupSteps defaultStartupSteps(services::ServiceBindings bindings, PolicyBuilder buildPolicy) {
   StartupSteps steps;
   steps.makeInvokeKey = ipc::makeInvokeKey;
   steps.buildContext = [buildPolicy] {
     const BuildSettings settings{settings::kServiceHost, settings::kUpdaterPubkey};
     return buildApplicationContext(settings, pageInterfaceScripts(), buildPolicy);
   };
-  steps.services = [dialogs, proxies] {
-    return applicationServices(std::string(settings::kTrustedCert), dialogs, proxies);
-  };
+  steps.services = [bindings = std::move(bindings)] { return services::shippedServices(bindings); };
   steps.setupHook = applicationSetup;
   return steps;
 }
@@ -81,9 +77,7 @@ int runApplication(host::Host& host, const StartupSteps& steps) {
   if (!invokeKey) fatalExit("failed to make the invoke key: " + invokeKey.error().message);
   Builder builder(std::move(invokeKey).value());
 
-  std::vector<services::ServiceRecord> records = steps.services();
-  for (auto& service : builtInServices(host)) records.push_back(std::move(service));
-  for (auto& service : records) {
+  for (auto& service : steps.services()) {
     if (auto registered = builder.registerService(std::move(service)); !registered) {
       fatalExit(registered.error().message);
     }

@@ -14,8 +14,7 @@
 #include "app/startup/context_thread.h"
 #include "base/result.h"
 #include "host/window_host.h"
-#include "services/dialog/presenter.h"
-#include "services/updater/proxy.h"
+#include "services/registry/shipped_services.h"
 
 namespace halvex::app {
 
@@ -31,13 +30,11 @@ struct StartupSteps {
   SetupHook setupHook;
 };
 
-// The program's own steps: the ipc invoke key, the context for the build's settings, the six services, and
-// the application's setup hook. `dialogs` and `proxies` are the platform's dialog binding and proxy
-// resolver (see applicationServices); `buildPolicy` makes the capability policy (test and benchmark builds
-// pass their own).
-StartupSteps defaultStartupSteps(const std::shared_ptr<dialog::Presenter>& dialogs = nullptr,
-                                 PolicyBuilder buildPolicy = policy::buildCapabilityPolicy,
-                                 const std::shared_ptr<const updater::ProxyResolver>& proxies = nullptr);
+// The program's own steps: the ipc invoke key, the context for the build's settings, the shipped services
+// built with `bindings` (services::shippedServices), and the application's setup hook. `buildPolicy` makes
+// the capability policy (test and benchmark builds pass their own).
+StartupSteps defaultStartupSteps(services::ServiceBindings bindings,
+                                 PolicyBuilder buildPolicy = policy::buildCapabilityPolicy);
 
 // The identity the host gives the application: the build's identifier, product name and version, and
 // whether this process must be the user's only one (app/startup/instances.h).
@@ -48,11 +45,10 @@ host::AppIdentity programIdentity(std::vector<host::IconImage> icons = {});
 // its own, and returns success at once; the task's first check comes 15 seconds later.
 Result<void> applicationSetup(const AppHandle& app);
 
-// Runs start-up, in order: builder and invoke key; service registration (the steps' services, then the
-// built-in ones of builtInServices); setup hook; context on its own
-// thread; application build (service setups, default menu bar); then the event loop, whose ready callback
-// creates the configured windows and then runs the setup hook. Returns the loop's exit status. Fatal errors
-// end the process with their message on standard error:
+// Runs start-up, in order: builder and invoke key; service registration (the steps' services, in order);
+// setup hook; context on its own thread; application build (service setups, default menu bar); then the event
+// loop, whose ready callback creates the configured windows and then runs the setup hook. Returns the loop's
+// exit status. Fatal errors end the process with their message on standard error:
 //   invoke key         "failed to make the invoke key: {error}"
 //   reserved name      "`core` is not a valid plugin name: ..."
 //   context thread     see buildContextOnLargeStack (status 101 when the build fails)

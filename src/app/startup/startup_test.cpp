@@ -7,7 +7,6 @@
 
 #include "app/startup/child_process_for_tests.h"
 #include "app/startup/fake_host_for_tests.h"
-#include "app/startup/services.h"
 #include "ipc/invoke_key.h"
 
 namespace halvex::app {
@@ -19,7 +18,7 @@ StartupSteps steps(testing::FakeHost& host, std::vector<std::string>* servicesSe
   StartupSteps s;
   s.makeInvokeKey = []() -> Result<std::string> { return std::string("abcdefghij0123456789"); };
   s.buildContext = [] { return buildApplicationContext({"workspace.example:8443", ""}, {}); };
-  s.services = [] { return applicationServices(""); };
+  s.services = [&host] { return services::shippedServices({.host = &host}); };
   s.setupHook = [&host, servicesSeen](const AppHandle& app) -> Result<void> {
     host.events.emplace_back("setupHook");
     if (servicesSeen) {
@@ -37,9 +36,9 @@ TEST(Startup, BuildsInOrderAndCreatesTheMainWindowBeforeTheSetupHookRuns) {
   EXPECT_EQ(runApplication(host, steps(host, &services)), 7);
   EXPECT_EQ(host.events,
             (std::vector<std::string>{"installMenu", "run", "createMainWindow", "setupHook", "ready done"}));
-  EXPECT_EQ(services, (std::vector<std::string>{"notification", "opener", "halvex-push", "halvex-lock",
-                                                "updater", "dialog", "path", "event", "window", "webview",
-                                                "app", "resources", "image", "menu"}));
+  std::vector<std::string> listed;
+  for (const auto& service : services::shippedServices()) listed.push_back(service.name);
+  EXPECT_EQ(services, listed) << "registered in the order of the list";
 }
 
 TEST(Startup, TheMainWindowComesFromTheBuiltInRecordAndLoadsTheApplicationUrl) {
@@ -61,7 +60,7 @@ TEST(Startup, TheMainWindowComesFromTheBuiltInRecordAndLoadsTheApplicationUrl) {
 
   bool keyEmbedded = false;
   bool notificationScript = false;
-  const std::string notification = *applicationServices("").front().pageScript;
+  const std::string notification = *services::shippedServices().front().pageScript;
   for (const auto& script : params.scripts) {
     keyEmbedded = keyEmbedded || script.source.find("abcdefghij0123456789") != std::string::npos;
     notificationScript = notificationScript || script.source.find(notification) != std::string::npos;

@@ -10,7 +10,7 @@ namespace halvex::app {
 namespace {
 
 // The page library comes after every service's page script and before the web view's own scripts, core
-// bundle first, then the services' bundles in the order dialog, notification, opener, updater.
+// bundle first, then the services' modules in registration order: notification, opener, updater, dialog.
 TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   testing::FakeHost host;
   Builder builder("k");
@@ -37,9 +37,9 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
     EXPECT_TRUE(script.mainFrameOnly);
   }
   EXPECT_EQ(markers,
-            (std::vector<std::string>{"servicePageScript()", "__BRIDGE_IIFE__", "__BRIDGE_PLUGIN_DIALOG__",
+            (std::vector<std::string>{"servicePageScript()", "__BRIDGE_IIFE__",
                                       "__BRIDGE_PLUGIN_NOTIFICATION__", "__BRIDGE_PLUGIN_OPENER__",
-                                      "__BRIDGE_PLUGIN_UPDATER__", "deltaY"}));
+                                      "__BRIDGE_PLUGIN_UPDATER__", "__BRIDGE_PLUGIN_DIALOG__", "deltaY"}));
   // The zoom-keys script is the last one; the five library scripts come right before it.
   ASSERT_GE(scripts.size(), 6u);
   EXPECT_NE(scripts[scripts.size() - 6].source.find("var __BRIDGE_IIFE__"), std::string::npos);

@@ -32,32 +32,44 @@ void bridgeVersionCommand(const std::shared_ptr<CommandState>& state, ipc::Reque
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "app_hide", .argumentKeys = {}, .handler = nullptr, .permission = "allow-app-hide", .builtIn = refusedBecause(kReason)},
-    {.name = "app_show", .argumentKeys = {}, .handler = nullptr, .permission = "allow-app-show", .builtIn = refusedBecause(kReason)},
-    {.name = "bundle_type", .argumentKeys = {}, .handler = nullptr, .permission = "allow-bundle-type", .builtIn = refusedBecause(kReason)},
-    {.name = "default_window_icon", .argumentKeys = {}, .handler = nullptr, .permission = "allow-default-window-icon", .builtIn = refusedBecause(kReason)},
-    {.name = "exit", .argumentKeys = {}, .handler = nullptr, .permission = "allow-exit", .builtIn = refusedBecause(kReason)},
-    {.name = "fetch_data_store_identifiers", .argumentKeys = {}, .handler = nullptr, .permission = "allow-fetch-data-store-identifiers", .builtIn = refusedBecause(kReason)},
-    {.name = "identifier", .argumentKeys = {}, .handler = identifierCommand, .permission = "allow-identifier", .builtIn = refusedBecause(kReason)},
-    {.name = "name", .argumentKeys = {}, .handler = nameCommand, .permission = "allow-name", .builtIn = refusedBecause(kReason)},
-    {.name = "register_listener", .argumentKeys = {}, .handler = nullptr, .permission = "allow-register-listener", .builtIn = refusedBecause(kReason)},
-    {.name = "remove_data_store", .argumentKeys = {}, .handler = nullptr, .permission = "allow-remove-data-store", .builtIn = refusedBecause(kReason)},
-    {.name = "remove_listener", .argumentKeys = {}, .handler = nullptr, .permission = "allow-remove-listener", .builtIn = refusedBecause(kReason)},
-    {.name = "set_app_theme", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-app-theme", .builtIn = refusedBecause(kReason)},
-    {.name = "set_dock_visibility", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-dock-visibility", .builtIn = refusedBecause(kReason)},
-    {.name = "supports_multiple_windows", .argumentKeys = {}, .handler = nullptr, .permission = "allow-supports-multiple-windows", .builtIn = refusedBecause(kReason)},
-    {.name = "bridge_version", .argumentKeys = {}, .handler = bridgeVersionCommand, .permission = "allow-bridge-version", .builtIn = refusedBecause(kReason)},
-    {.name = "version", .argumentKeys = {}, .handler = versionCommand, .permission = "allow-version", .builtIn = refusedBecause(kReason)},
+    {.name = "app_hide", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "app_show", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "bundle_type", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "default_window_icon", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "exit", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "fetch_data_store_identifiers", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "identifier", .handler = identifierCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "name", .handler = nameCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "register_listener", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "remove_data_store", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "remove_listener", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_app_theme", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_dock_visibility", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "supports_multiple_windows", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "bridge_version", .handler = bridgeVersionCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "version", .handler = versionCommand, .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }
 // clang-format on
+
+services::ServicePermissions permissions() {
+  return {.commands = services::commandPermissions(commandRows()),
+          .defaultGroup =
+              std::vector<std::string>{"allow-version", "allow-name", "allow-bridge-version",
+                                       "allow-identifier", "allow-bundle-type", "allow-register-listener",
+                                       "allow-remove-listener", "allow-supports-multiple-windows"},
+          .standIns = {},
+          .scopePermissions = {},
+          .core = true};
+}
 
 services::ServiceRecord serviceRecord() {
   auto state = std::make_shared<CommandState>();
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.commands = services::bindCommands(commandRows(), state);
+  record.permissions = permissions();
   record.setup = [state](services::ServiceContext& context) -> Result<void> {
     state->package = context.package;
     return {};

@@ -19,6 +19,9 @@ struct CommandState {
 // bridge_version; the others are answered "Command {name} not found".
 const services::CommandRows<CommandState>& commandRows();
 
+// The manifest "core:app": its commands and its default group.
+services::ServicePermissions permissions();
+
 services::ServiceRecord serviceRecord();
 
 }  // namespace halvex::app_info

@@ -13,21 +13,17 @@ constexpr std::string_view kNativeOnly = "native dialogs are for the update flow
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "message", .argumentKeys = {"message", "title", "kind", "buttons"}, .handler = messageCommand,
-     .permission = "allow-message", .builtIn = refusedBecause(kNativeOnly)},
-    {.name = "open", .argumentKeys = {"options"}, .handler = openCommand, .permission = "allow-open",
-     .builtIn = refusedBecause(kNativeOnly)},
-    {.name = "save", .argumentKeys = {"options"}, .handler = saveCommand, .permission = "allow-save",
-     .builtIn = refusedBecause(kNativeOnly)},
+    {.name = "message", .handler = messageCommand, .builtIn = refusedBecause(kNativeOnly)},
+    {.name = "open", .handler = openCommand, .builtIn = refusedBecause(kNativeOnly)},
+    {.name = "save", .handler = saveCommand, .builtIn = refusedBecause(kNativeOnly)},
   };
   return kRows;
 }
 // clang-format on
 
 services::ServicePermissions permissions() {
-  return {.service = kServiceName,
-          .commands = services::commandPermissions(commandRows()),
-          .defaultGroup = std::vector<std::string_view>{"allow-message", "allow-save", "allow-open"},
+  return {.commands = services::commandPermissions(commandRows()),
+          .defaultGroup = std::vector<std::string>{"allow-message", "allow-save", "allow-open"},
           // "ask" and "confirm" are shown through message; there are no commands of those names.
           .standIns = {{"allow-ask", "message"}, {"allow-confirm", "message"}},
           .scopePermissions = {}};

@@ -16,6 +16,8 @@ services::ServiceRecord serviceRecord(std::shared_ptr<Presenter> presenter) {
   record.name = std::string(kServiceName);
   record.pageScript = pageScript();
   record.commands = services::bindCommands(commandRows(), commands);
+  record.permissions = permissions();
+  record.pageModule = moduleScript();
   record.setup = [commands,
                   presenter = std::move(presenter)](services::ServiceContext& context) -> Result<void> {
     auto dialogs = std::make_shared<Dialogs>(presenter, DialogEnvironment{

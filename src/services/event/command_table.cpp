@@ -10,17 +10,22 @@ constexpr std::string_view kShellOnly = "the workspace does not listen to native
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "emit", .argumentKeys = {"event", "payload"}, .handler = emitCommand, .permission = "allow-emit",
-     .builtIn = refusedBecause(kShellOnly)},
-    {.name = "emit_to", .argumentKeys = {"target", "event", "payload"}, .handler = emitToCommand,
-     .permission = "allow-emit-to", .builtIn = refusedBecause(kShellOnly)},
-    {.name = "listen", .argumentKeys = {"event", "target", "handler"}, .handler = listenCommand,
-     .permission = "allow-listen", .builtIn = refusedBecause(kShellOnly)},
-    {.name = "unlisten", .argumentKeys = {"event", "eventId"}, .handler = unlistenCommand,
-     .permission = "allow-unlisten", .builtIn = refusedBecause(kShellOnly)},
+    {.name = "emit", .handler = emitCommand, .builtIn = refusedBecause(kShellOnly)},
+    {.name = "emit_to", .handler = emitToCommand, .builtIn = refusedBecause(kShellOnly)},
+    {.name = "listen", .handler = listenCommand, .builtIn = refusedBecause(kShellOnly)},
+    {.name = "unlisten", .handler = unlistenCommand, .builtIn = refusedBecause(kShellOnly)},
   };
   return kRows;
 }
 // clang-format on
+
+services::ServicePermissions permissions() {
+  return {.commands = services::commandPermissions(commandRows()),
+          .defaultGroup =
+              std::vector<std::string>{"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"},
+          .standIns = {},
+          .scopePermissions = {},
+          .core = true};
+}
 
 }  // namespace halvex::event

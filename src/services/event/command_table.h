@@ -12,4 +12,7 @@ inline constexpr std::string_view kServiceName = "event";
 
 const services::CommandRows<CommandState>& commandRows();
 
+// The manifest "core:event": its commands and its default group.
+services::ServicePermissions permissions();
+
 }  // namespace halvex::event

@@ -12,6 +12,7 @@ services::ServiceRecord serviceRecord() {
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.commands = services::bindCommands(commandRows(), state);
+  record.permissions = permissions();
   record.setup = [state](services::ServiceContext& context) -> Result<void> {
     context.state.manage(state->events);
     return {};

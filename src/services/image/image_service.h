@@ -19,6 +19,9 @@ struct CommandState {};
 // One row per command of the manifest "core:image".
 const services::CommandRows<CommandState>& commandRows();
 
+// The manifest "core:image": its commands and its default group.
+services::ServicePermissions permissions();
+
 services::ServiceRecord serviceRecord();
 
 }  // namespace halvex::image

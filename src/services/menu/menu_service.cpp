@@ -11,37 +11,67 @@ constexpr std::string_view kReason = "the shell's menu bar is fixed";
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "append", .argumentKeys = {}, .handler = nullptr, .permission = "allow-append", .builtIn = refusedBecause(kReason)},
-    {.name = "create_default", .argumentKeys = {}, .handler = nullptr, .permission = "allow-create-default", .builtIn = refusedBecause(kReason)},
-    {.name = "get", .argumentKeys = {}, .handler = nullptr, .permission = "allow-get", .builtIn = refusedBecause(kReason)},
-    {.name = "insert", .argumentKeys = {}, .handler = nullptr, .permission = "allow-insert", .builtIn = refusedBecause(kReason)},
-    {.name = "is_checked", .argumentKeys = {}, .handler = nullptr, .permission = "allow-is-checked", .builtIn = refusedBecause(kReason)},
-    {.name = "is_enabled", .argumentKeys = {}, .handler = nullptr, .permission = "allow-is-enabled", .builtIn = refusedBecause(kReason)},
-    {.name = "items", .argumentKeys = {}, .handler = nullptr, .permission = "allow-items", .builtIn = refusedBecause(kReason)},
-    {.name = "new", .argumentKeys = {}, .handler = nullptr, .permission = "allow-new", .builtIn = refusedBecause(kReason)},
-    {.name = "popup", .argumentKeys = {}, .handler = nullptr, .permission = "allow-popup", .builtIn = refusedBecause(kReason)},
-    {.name = "prepend", .argumentKeys = {}, .handler = nullptr, .permission = "allow-prepend", .builtIn = refusedBecause(kReason)},
-    {.name = "remove", .argumentKeys = {}, .handler = nullptr, .permission = "allow-remove", .builtIn = refusedBecause(kReason)},
-    {.name = "remove_at", .argumentKeys = {}, .handler = nullptr, .permission = "allow-remove-at", .builtIn = refusedBecause(kReason)},
-    {.name = "set_accelerator", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-accelerator", .builtIn = refusedBecause(kReason)},
-    {.name = "set_as_app_menu", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-as-app-menu", .builtIn = refusedBecause(kReason)},
-    {.name = "set_as_help_menu_for_nsapp", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-as-help-menu-for-nsapp", .builtIn = refusedBecause(kReason)},
-    {.name = "set_as_window_menu", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-as-window-menu", .builtIn = refusedBecause(kReason)},
-    {.name = "set_as_windows_menu_for_nsapp", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-as-windows-menu-for-nsapp", .builtIn = refusedBecause(kReason)},
-    {.name = "set_checked", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-checked", .builtIn = refusedBecause(kReason)},
-    {.name = "set_enabled", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-enabled", .builtIn = refusedBecause(kReason)},
-    {.name = "set_icon", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-icon", .builtIn = refusedBecause(kReason)},
-    {.name = "set_text", .argumentKeys = {}, .handler = nullptr, .permission = "allow-set-text", .builtIn = refusedBecause(kReason)},
-    {.name = "text", .argumentKeys = {}, .handler = nullptr, .permission = "allow-text", .builtIn = refusedBecause(kReason)},
+    {.name = "append", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "create_default", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "get", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "insert", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "is_checked", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "is_enabled", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "items", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "new", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "popup", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "prepend", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "remove", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "remove_at", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_accelerator", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_as_app_menu", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_as_help_menu_for_nsapp", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_as_window_menu", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_as_windows_menu_for_nsapp", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_checked", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_enabled", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_icon", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_text", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "text", .handler = nullptr, .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }
 // clang-format on
 
+services::ServicePermissions permissions() {
+  return {.commands = services::commandPermissions(commandRows()),
+          .defaultGroup = std::vector<std::string>{"allow-new",
+                                                   "allow-append",
+                                                   "allow-prepend",
+                                                   "allow-insert",
+                                                   "allow-remove",
+                                                   "allow-remove-at",
+                                                   "allow-items",
+                                                   "allow-get",
+                                                   "allow-popup",
+                                                   "allow-create-default",
+                                                   "allow-set-as-app-menu",
+                                                   "allow-set-as-window-menu",
+                                                   "allow-text",
+                                                   "allow-set-text",
+                                                   "allow-is-enabled",
+                                                   "allow-set-enabled",
+                                                   "allow-set-accelerator",
+                                                   "allow-set-as-windows-menu-for-nsapp",
+                                                   "allow-set-as-help-menu-for-nsapp",
+                                                   "allow-is-checked",
+                                                   "allow-set-checked",
+                                                   "allow-set-icon"},
+          .standIns = {},
+          .scopePermissions = {},
+          .core = true};
+}
+
 services::ServiceRecord serviceRecord() {
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.commands = services::bindCommands(commandRows(), std::make_shared<CommandState>());
+  record.permissions = permissions();
   return record;
 }
 

@@ -19,6 +19,9 @@ struct CommandState {};
 // One row per command of the manifest "core:menu".
 const services::CommandRows<CommandState>& commandRows();
 
+// The manifest "core:menu": its commands and its default group.
+services::ServicePermissions permissions();
+
 services::ServiceRecord serviceRecord();
 
 }  // namespace halvex::menu

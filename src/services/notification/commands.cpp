@@ -20,7 +20,6 @@ void notify(const std::shared_ptr<CommandState>& state, ipc::Request request, ip
   auto options = request.arg<NotificationOptions>("options", decodeNotificationOptions);
   if (!options) return responder.reject(options.error());
 
-  state->notifier->setIdentity({state->productName, state->identifier});
   state->spawn([state, notification = desktopNotification(*options, state->productName)]() mutable {
     notification.body = bodyForServer(notification.body, state->notifier->readsBodyMarkup());
     std::optional<DeliveryFailure> failure = state->notifier->deliver(notification);

@@ -32,10 +32,8 @@ struct CommandState {
   explicit CommandState(std::shared_ptr<DesktopNotifier> desktop) : notifier(std::move(desktop)) {}
 
   std::shared_ptr<DesktopNotifier> notifier;
-  // The title of a notification without one, and the name the desktop shows beside notifications.
+  // The title of a notification without one.
   std::string productName;
-  // The application identifier: the name of the desktop entry notifications are attributed to.
-  std::string identifier;
   // Runs a task once on a worker thread of the asynchronous runtime.
   std::function<void(std::function<void()>)> spawn;
   // Where the one line about a missing notification service goes.

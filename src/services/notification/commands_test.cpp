@@ -16,9 +16,6 @@ using ipc::Json;
 class FakeNotifier : public DesktopNotifier {
  public:
   void onClick(ClickHandler) override {}
-  void setIdentity(const NotificationIdentity& identity) override {
-    identities.push_back(identity.desktopEntry);
-  }
   bool readsBodyMarkup() override { return markup; }
   std::optional<DeliveryFailure> deliver(const DesktopNotification& notification) override {
     delivered.push_back(notification);
@@ -26,7 +23,6 @@ class FakeNotifier : public DesktopNotifier {
   }
 
   bool markup = false;
-  std::vector<std::string> identities;
   std::vector<DesktopNotification> delivered;
   std::optional<DeliveryFailure> failure;
 };
@@ -35,7 +31,6 @@ class NotificationCommands : public ::testing::Test {
  protected:
   NotificationCommands() {
     state_->productName = "Halvex";
-    state_->identifier = "com.halvexre.desktop";
     state_->spawn = [this](std::function<void()> task) { tasks_.push_back(std::move(task)); };
     state_->logLine = [this](std::string_view line) { lines_.emplace_back(line); };
   }
@@ -63,7 +58,6 @@ class NotificationCommands : public ::testing::Test {
 TEST_F(NotificationCommands, notify_answers_null_before_delivery_and_delivers_once_in_the_background) {
   EXPECT_EQ(call("notify", {{"options", {{"title", "Hi"}, {"body", "There"}}}}), Json());
   EXPECT_TRUE(notifier_->delivered.empty()) << "delivery waits for the runtime";
-  EXPECT_EQ(notifier_->identities, std::vector<std::string>{"com.halvexre.desktop"});
   runTasks();
   const DesktopNotification expected{"Hi", "There", std::nullopt};
   EXPECT_EQ(notifier_->delivered, std::vector<DesktopNotification>{expected});

@@ -1,6 +1,7 @@
 // The neutral interface to the desktop's notification service, and what the service hands it.
 //
-// The Linux binding (linux/) talks to the freedesktop notification service; tests use a fake.
+// The Linux binding (linux/) talks to the freedesktop notification service; tests use a fake. Only the
+// executable links a binding and hands it to the service's record.
 #pragma once
 
 #include <functional>
@@ -47,10 +48,6 @@ class DesktopNotifier {
   // removing it.
   virtual void onClick(ClickHandler handler) = 0;
 
-  // Any thread, cheap. The first call fixes the identity for the life of the process; later calls, from
-  // this or any other notifier, change nothing.
-  virtual void setIdentity(const NotificationIdentity& identity) = 0;
-
   // A worker thread of the asynchronous runtime, never the main thread: it blocks until the notification
   // service answers. Whether that service reads a notification's body as markup; false when it cannot be
   // asked (then no notification can be shown either).
@@ -61,7 +58,7 @@ class DesktopNotifier {
   virtual std::optional<DeliveryFailure> deliver(const DesktopNotification& notification) = 0;
 };
 
-// The binding this build carries.
-std::shared_ptr<DesktopNotifier> makeDesktopNotifier();
+// The binding this build carries, attributing every notification to `identity`.
+std::shared_ptr<DesktopNotifier> makeDesktopNotifier(NotificationIdentity identity);
 
 }  // namespace halvex::notification

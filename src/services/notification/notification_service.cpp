@@ -9,18 +9,19 @@
 
 namespace halvex::notification {
 
-services::ServiceRecord serviceRecord() {
-  auto state = std::make_shared<CommandState>(makeDesktopNotifier());
+services::ServiceRecord serviceRecord(std::shared_ptr<DesktopNotifier> notifier) {
+  auto state = std::make_shared<CommandState>(std::move(notifier));
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.pageScript = pageScript();
   record.commands = services::bindCommands(commandRows(), state);
+  record.permissions = permissions();
+  record.pageModule = moduleScript();
   record.setup = [state](services::ServiceContext& context) -> Result<void> {
     state->productName = context.package.name;
-    state->identifier = context.package.identifier;
     state->spawn = context.spawn;
     // A click on a notification brings the window forward, as clicking one activates the app on macOS.
-    if (context.bringToFront) state->notifier->onClick(context.bringToFront);
+    if (state->notifier && context.bringToFront) state->notifier->onClick(context.bringToFront);
     state->logLine = [](std::string_view line) {
       std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     };

@@ -8,7 +8,7 @@ namespace halvex::notification {
 namespace {
 
 TEST(NotificationService, ThePageScriptIsTheEmbeddedOneWithTheWindowsFlagOff) {
-  const services::ServiceRecord record = serviceRecord();
+  const services::ServiceRecord record = serviceRecord(nullptr);
   EXPECT_EQ(record.name, "notification");
   ASSERT_TRUE(record.pageScript.has_value());
   EXPECT_NE(record.pageScript->find("const windows = false"), std::string::npos);
@@ -18,7 +18,7 @@ TEST(NotificationService, ThePageScriptIsTheEmbeddedOneWithTheWindowsFlagOff) {
 
 // Commands without a handler keep their permission, and the dispatcher reports them as not found.
 TEST(NotificationService, OnlyRowsWithAHandlerReachTheDispatcher) {
-  const services::ServiceRecord record = serviceRecord();
+  const services::ServiceRecord record = serviceRecord(nullptr);
   ASSERT_EQ(commandRows().size(), 16u);
   for (const auto& row : commandRows()) {
     EXPECT_EQ(record.commands.find(row.name) != nullptr, row.handler != nullptr) << row.name;

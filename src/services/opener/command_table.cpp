@@ -8,15 +8,14 @@ using services::refusedBecause;
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "open_path", .argumentKeys = {"path", "with"}, .handler = openPath, .permission = "allow-open-path",
+    {.name = "open_path", .handler = openPath,
      .builtIn = refusedBecause("the workspace never opens local files")},
     // Connecting a mail account goes through the provider's sign-in page, which must run in the user's real
     // browser (providers refuse embedded web views). The scope keeps it to the service's own connection
     // pages, so the page cannot launch arbitrary addresses.
-    {.name = "open_url", .argumentKeys = {"url", "with"}, .handler = openUrl, .permission = "allow-open-url",
+    {.name = "open_url", .handler = openUrl,
      .builtIn = grantedWithin(kMailConnectScope, "mail-account connection in the user's browser")},
-    {.name = "reveal_item_in_dir", .argumentKeys = {"paths"}, .handler = revealItemInDir,
-     .permission = "allow-reveal-item-in-dir",
+    {.name = "reveal_item_in_dir", .handler = revealItemInDir,
      .builtIn = refusedBecause("the workspace never shows local files")},
   };
   return kRows;
@@ -30,10 +29,9 @@ services::ServicePermissions permissions() {
   for (const char* url : {"mailto:*", "tel:*", "http://*", "https://*"}) {
     defaultUrls.allow.push_back(nlohmann::json{{"url", url}});
   }
-  return {.service = kServiceName,
-          .commands = services::commandPermissions(commandRows()),
-          .defaultGroup = std::vector<std::string_view>{"allow-open-url", "allow-reveal-item-in-dir",
-                                                        "allow-default-urls"},
+  return {.commands = services::commandPermissions(commandRows()),
+          .defaultGroup =
+              std::vector<std::string>{"allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls"},
           .standIns = {},
           .scopePermissions = {std::move(defaultUrls)}};
 }

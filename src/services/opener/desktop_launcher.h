@@ -1,6 +1,7 @@
 // The neutral interface to the desktop: default applications, named programs and the file manager.
 //
-// The Linux binding (linux/) uses GIO and the session bus; tests use a fake.
+// The Linux binding (linux/) uses GIO and the session bus; tests use a fake. Only the executable links a
+// binding and hands it to the service's record.
 #pragma once
 
 #include <functional>

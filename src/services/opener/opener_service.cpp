@@ -7,12 +7,15 @@
 
 namespace halvex::opener {
 
-services::ServiceRecord serviceRecord() {
-  auto state = std::make_shared<CommandState>(makeDesktopLauncher(), desktopBaseDirectories());
+services::ServiceRecord serviceRecord(std::shared_ptr<DesktopLauncher> launcher,
+                                      BaseDirectories baseDirectories) {
+  auto state = std::make_shared<CommandState>(std::move(launcher), std::move(baseDirectories));
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.pageScript = pageScript();
   record.commands = services::bindCommands(commandRows(), state);
+  record.permissions = permissions();
+  record.pageModule = moduleScript();
   record.setup = [state](services::ServiceContext& context) -> Result<void> {
     auto literalDot = requireLiteralLeadingDot(context.config);
     if (!literalDot) return services::settingsError(kServiceName, literalDot.error().message);

@@ -8,7 +8,7 @@ namespace halvex::opener {
 namespace {
 
 TEST(OpenerService, CarriesItsEmbeddedPageScript) {
-  const services::ServiceRecord record = serviceRecord();
+  const services::ServiceRecord record = serviceRecord(nullptr, {});
   EXPECT_EQ(record.name, "opener");
   ASSERT_TRUE(record.pageScript.has_value());
   EXPECT_NE(record.pageScript->find("plugin:opener|open_url"), std::string::npos);
@@ -16,7 +16,7 @@ TEST(OpenerService, CarriesItsEmbeddedPageScript) {
 
 // Commands without a handler keep their permission, and the dispatcher reports them as not found.
 TEST(OpenerService, OnlyRowsWithAHandlerReachTheDispatcher) {
-  const services::ServiceRecord record = serviceRecord();
+  const services::ServiceRecord record = serviceRecord(nullptr, {});
   ASSERT_EQ(commandRows().size(), 3u);
   for (const auto& row : commandRows()) {
     EXPECT_EQ(record.commands.find(row.name) != nullptr, row.handler != nullptr) << row.name;

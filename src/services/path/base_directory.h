@@ -37,7 +37,8 @@ enum class BaseDirectory : std::uint16_t {
 };
 
 // The system's answer for one of the user's own directories (Audio ... Template, never the App* ones), or
-// none where this session has no such directory. Provided by the platform binding (linux/).
+// none where this session has no such directory. Provided by the platform binding (linux/), which only the
+// executable links.
 using SystemDirectories = std::function<std::optional<std::string>(BaseDirectory)>;
 SystemDirectories xdgDirectories();
 

@@ -14,8 +14,12 @@ inline constexpr std::string_view kServiceName = "path";
 // One row per command of the manifest "core:path"; all eight are implemented.
 const services::CommandRows<CommandState>& commandRows();
 
-// The "path" service with the session's XDG directories. Its page script (the separators) is one of the
-// built-in scripts (ipc::builtInServicePageScripts).
-services::ServiceRecord serviceRecord(SystemDirectories system = xdgDirectories());
+// The manifest "core:path": its commands and its default group.
+services::ServicePermissions permissions();
+
+// The "path" service, reading the user's own directories through `system`, the platform's binding (the
+// session's XDG directories), which must be given for a record the application registers. Its page script
+// (the separators) is one of the built-in scripts (ipc::builtInServicePageScripts).
+services::ServiceRecord serviceRecord(SystemDirectories system);
 
 }  // namespace halvex::path

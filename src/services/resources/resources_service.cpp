@@ -22,18 +22,26 @@ void closeCommand(const std::shared_ptr<CommandState>& state, ipc::Request reque
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "close", .argumentKeys = {"rid"}, .handler = closeCommand, .permission = "allow-close",
-     .builtIn = refusedBecause("the workspace holds no native resources")},
+    {.name = "close", .handler = closeCommand, .builtIn = refusedBecause("the workspace holds no native resources")},
   };
   return kRows;
 }
 // clang-format on
+
+services::ServicePermissions permissions() {
+  return {.commands = services::commandPermissions(commandRows()),
+          .defaultGroup = std::vector<std::string>{"allow-close"},
+          .standIns = {},
+          .scopePermissions = {},
+          .core = true};
+}
 
 services::ServiceRecord serviceRecord() {
   auto state = std::make_shared<CommandState>();
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.commands = services::bindCommands(commandRows(), state);
+  record.permissions = permissions();
   record.setup = [state](services::ServiceContext& context) -> Result<void> {
     context.state.manage(state->table);
     return {};

@@ -19,6 +19,9 @@ struct CommandState {
 // "close": `rid` -> null; a rid the table does not hold fails with "resource id {rid} is not open".
 const services::CommandRows<CommandState>& commandRows();
 
+// The manifest "core:resources": its commands and its default group.
+services::ServicePermissions permissions();
+
 // The service's setup keeps its ResourceTable in the application's state, where services that hand
 // resources to the page add them.
 services::ServiceRecord serviceRecord();

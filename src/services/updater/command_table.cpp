@@ -11,25 +11,19 @@ constexpr std::string_view kNativeFlow = "the native update flow owns updates";
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "check", .argumentKeys = {"headers", "timeout", "target"}, .handler = check,
-     .permission = "allow-check", .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "download", .argumentKeys = {"rid", "onEvent", "headers", "timeout"}, .handler = downloadRelease,
-     .permission = "allow-download", .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "download_and_install", .argumentKeys = {"rid", "onEvent", "headers", "timeout"},
-     .handler = downloadAndInstall,
-     .permission = "allow-download-and-install", .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "install", .argumentKeys = {"updateRid", "bytesRid"}, .handler = install,
-     .permission = "allow-install", .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "check", .handler = check, .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "download", .handler = downloadRelease, .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "download_and_install", .handler = downloadAndInstall, .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "install", .handler = install, .builtIn = refusedBecause(kNativeFlow)},
   };
   return kRows;
 }
 // clang-format on
 
 services::ServicePermissions permissions() {
-  return {.service = kServiceName,
-          .commands = services::commandPermissions(commandRows()),
-          .defaultGroup = std::vector<std::string_view>{"allow-check", "allow-download", "allow-install",
-                                                        "allow-download-and-install"},
+  return {.commands = services::commandPermissions(commandRows()),
+          .defaultGroup = std::vector<std::string>{"allow-check", "allow-download", "allow-install",
+                                                   "allow-download-and-install"},
           .standIns = {},
           .scopePermissions = {}};
 }

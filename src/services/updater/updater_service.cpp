@@ -5,6 +5,7 @@
 
 #include "services/updater/command_table.h"
 #include "services/updater/install_directories.h"
+#include "services/updater/page_script.h"
 #include "services/updater/state.h"
 #include "services/updater/target.h"
 
@@ -30,6 +31,8 @@ services::ServiceRecord serviceRecord(std::string trustedCertificateFile,
   services::ServiceRecord record;
   record.name = std::string(kServiceName);
   record.commands = services::bindCommands(commandRows(), commands);
+  record.permissions = permissions();
+  record.pageModule = moduleScript();
   record.setup = [commands, executable, trustedCertificateFile = std::move(trustedCertificateFile),
                   proxyResolver =
                       std::move(proxyResolver)](services::ServiceContext& context) -> Result<void> {

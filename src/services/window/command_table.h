@@ -12,4 +12,7 @@ inline constexpr std::string_view kServiceName = "window";
 
 const services::CommandRows<CommandState>& commandRows();
 
+// The manifest "core:window": its commands and its default group.
+services::ServicePermissions permissions();
+
 }  // namespace halvex::window

@@ -6,8 +6,9 @@
 
 namespace halvex::window {
 
-// The "window" service, acting on the windows of `host`, which must outlive the application. Its page
-// script (drag regions) is one of the built-in scripts (ipc::builtInServicePageScripts). Main thread.
-services::ServiceRecord serviceRecord(host::Host& host);
+// The "window" service, acting on the windows of `host`, which must outlive the application (none: no
+// windows, for a record that is never registered). Its page script (drag regions) is one of the built-in
+// scripts (ipc::builtInServicePageScripts). Main thread.
+services::ServiceRecord serviceRecord(host::Host* host);
 
 }  // namespace halvex::window

@@ -6,11 +6,11 @@
 
 #include "app/config/app_config.h"
 #include "app/config/application_context.h"
+#include "app/platform/platform_bindings.h"
 #include "app/startup/page_interface.h"
 #include "app/startup/startup.h"
 #include "halvex/build_settings.h"
 #include "host/window_host.h"
-#include "services/dialog/presenter.h"
 #include "test_policy.h"
 
 namespace {
@@ -37,7 +37,7 @@ Result<app::ApplicationContext> buildTestContext() {
 
 int main() {
   const std::unique_ptr<host::Host> host = host::createHost(app::programIdentity());
-  app::StartupSteps steps = app::defaultStartupSteps(dialog::createPlatformPresenter(), e2e::buildTestPolicy);
+  app::StartupSteps steps = app::defaultStartupSteps(app::platformBindings(*host), e2e::buildTestPolicy);
   steps.buildContext = buildTestContext;
   return app::runApplication(*host, steps);
 }

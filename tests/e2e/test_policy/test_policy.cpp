@@ -1,14 +1,7 @@
 #include "test_policy.h"
 
 #include "app/policy/built_in_policy.h"
-#include "services/app/app_service.h"
-#include "services/event/command_table.h"
-#include "services/image/image_service.h"
-#include "services/menu/menu_service.h"
-#include "services/path/path_service.h"
-#include "services/resources/resources_service.h"
-#include "services/webview/webview_service.h"
-#include "services/window/command_table.h"
+#include "services/registry/shipped_services.h"
 
 namespace halvex::e2e {
 
@@ -23,19 +16,12 @@ Result<policy::CapabilityPolicy> buildTestPolicy(std::string_view serviceHost) {
   }
   // Every command of the built-in services, so that tests can drive those the host implements and see the
   // others answered as missing.
-  auto grantAll = [&](std::string_view service, const auto& rows) {
-    for (const auto& row : rows) {
-      tables.allowed.emplace("plugin:" + std::string(service) + "|" + std::string(row.name), grants);
+  for (const services::ServiceRecord& record : services::shippedServices()) {
+    if (!record.permissions.core) continue;
+    for (const services::CommandPermission& command : record.permissions.commands) {
+      tables.allowed.emplace("plugin:" + record.name + "|" + std::string(command.command), grants);
     }
-  };
-  grantAll(event::kServiceName, event::commandRows());
-  grantAll(window::kServiceName, window::commandRows());
-  grantAll(app_info::kServiceName, app_info::commandRows());
-  grantAll(path::kServiceName, path::commandRows());
-  grantAll(resources::kServiceName, resources::commandRows());
-  grantAll(webview::kServiceName, webview::commandRows());
-  grantAll(image::kServiceName, image::commandRows());
-  grantAll(menu::kServiceName, menu::commandRows());
+  }
   return policy::CapabilityPolicy::create(builtIn->applicationUrl(), std::move(tables));
 }
 

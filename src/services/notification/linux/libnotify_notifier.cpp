@@ -21,9 +21,6 @@
 namespace halvex::notification {
 namespace {
 
-// The identity is process-wide, like the proxy: the first one set wins.
-std::once_flag identityOnce;
-NotificationIdentity identity;
 
 std::mutex& libnotifyLock() {
   static std::mutex lock;
@@ -69,9 +66,10 @@ void onClosed(NotifyNotification* notification, gpointer /*data*/) {
   g_object_unref(notification);
 }
 
-// Under libnotifyLock().
-bool initted() {
-  return notify_is_initted() || notify_init(identity.appName.c_str());
+// Under libnotifyLock(). libnotify's application name is process-wide, like its proxy: the notifier that
+// initialises the library first names the application for every notifier after it.
+bool initted(const std::string& appName) {
+  return notify_is_initted() || notify_init(appName.c_str());
 }
 
 // The capability of a notification service that reads the body as markup.
@@ -79,17 +77,15 @@ constexpr std::string_view kBodyMarkup = "body-markup";
 
 class LibnotifyNotifier final : public DesktopNotifier {
  public:
+  explicit LibnotifyNotifier(NotificationIdentity identity) : identity_(std::move(identity)) {}
+
   void onClick(ClickHandler handler) override {
     clickHandler_ = std::make_shared<const ClickHandler>(std::move(handler));
   }
 
-  void setIdentity(const NotificationIdentity& wanted) override {
-    std::call_once(identityOnce, [&] { identity = wanted; });
-  }
-
   bool readsBodyMarkup() override {
     std::lock_guard lock(libnotifyLock());
-    if (!initted()) return false;
+    if (!initted(identity_.appName)) return false;
     GList* capabilities = notify_get_server_caps();
     bool markup = false;
     for (GList* item = capabilities; item != nullptr; item = item->next) {
@@ -101,12 +97,13 @@ class LibnotifyNotifier final : public DesktopNotifier {
 
   std::optional<DeliveryFailure> deliver(const DesktopNotification& wanted) override {
     std::lock_guard lock(libnotifyLock());
-    if (!initted()) return DeliveryFailure{false, "the notification library could not be initialised"};
+    if (!initted(identity_.appName))
+      return DeliveryFailure{false, "the notification library could not be initialised"};
     NotifyNotification* notification =
         notify_notification_new(wanted.title.c_str(), wanted.body.c_str(), nullptr);
-    if (!identity.desktopEntry.empty()) {
+    if (!identity_.desktopEntry.empty()) {
       notify_notification_set_hint(notification, "desktop-entry",
-                                   g_variant_new_string(identity.desktopEntry.c_str()));
+                                   g_variant_new_string(identity_.desktopEntry.c_str()));
     }
     if (wanted.soundName) {
       notify_notification_set_hint(notification, "sound-name",
@@ -135,14 +132,15 @@ class LibnotifyNotifier final : public DesktopNotifier {
   }
 
  private:
+  const NotificationIdentity identity_;
   // Set on the main thread before the first delivery, read by deliveries on workers after it.
   std::shared_ptr<const ClickHandler> clickHandler_;
 };
 
 }  // namespace
 
-std::shared_ptr<DesktopNotifier> makeDesktopNotifier() {
-  return std::make_shared<LibnotifyNotifier>();
+std::shared_ptr<DesktopNotifier> makeDesktopNotifier(NotificationIdentity identity) {
+  return std::make_shared<LibnotifyNotifier>(std::move(identity));
 }
 
 }  // namespace halvex::notification

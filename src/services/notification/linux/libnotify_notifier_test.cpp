@@ -9,8 +9,7 @@ namespace {
 
 TEST(LibnotifyNotifier, without_a_notification_service_on_the_bus_delivery_fails_as_no_service) {
   services::testing::PrivateSessionBus bus;
-  auto notifier = makeDesktopNotifier();
-  notifier->setIdentity({"Halvex", "com.halvexre.desktop"});
+  auto notifier = makeDesktopNotifier({"Halvex", "com.halvexre.desktop"});
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto failure = notifier->deliver({"Hi", "There", std::nullopt});
     ASSERT_TRUE(failure.has_value()) << attempt;
