@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "release/test_support.h"
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 #include "services/updater/release_signature.h"
 
 namespace halvex::release {

@@ -7,7 +7,7 @@
 #include "release/key_pair.h"
 #include "release/signer.h"
 #include "release/test_support.h"
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 #include "services/updater/rfc3339.h"
 
 namespace halvex::release {

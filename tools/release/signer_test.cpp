@@ -4,7 +4,7 @@
 
 #include "release/key_pair.h"
 #include "release/test_support.h"
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 #include "services/updater/release_signature.h"
 
 namespace halvex::release {

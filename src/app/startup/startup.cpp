@@ -19,8 +19,8 @@
 #include "halvex/build_settings.h"
 #include "ipc/invoke_key.h"
 #include "services/dialog/dialogs.h"
+#include "services/updater/bundle_path.h"
 #include "services/updater/state.h"
-#include "services/updater/target.h"
 
 namespace halvex::app {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "halvex/build_settings.h"
-#include "services/updater/errors.h"
 #include "services/updater/privileged_install.h"
+#include "services/updater/release_errors.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
 #include "services/updater/testing/privileges.h"

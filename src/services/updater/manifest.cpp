@@ -2,7 +2,7 @@
 
 #include "base/json_fields.h"
 #include "base/json_reader.h"
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 #include "services/updater/rfc3339.h"
 
 namespace halvex::updater {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 
 namespace halvex::updater::minisign {
 namespace {

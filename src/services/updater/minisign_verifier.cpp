@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 
 namespace halvex::updater::minisign {
 namespace {

@@ -1,6 +1,6 @@
 #include "services/updater/release_selection.h"
 
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 
 namespace halvex::updater {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/semver.h"
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 
 namespace halvex::updater {
 namespace {

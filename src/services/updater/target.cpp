@@ -1,6 +1,6 @@
 #include "services/updater/target.h"
 
-#include "services/updater/errors.h"
+#include "services/updater/release_errors.h"
 
 namespace halvex::updater {
 
@@ -28,18 +28,6 @@ Result<std::string> currentArch() {
 #else
   return fail(std::string(errors::kUnsupportedArch));
 #endif
-}
-
-Result<std::filesystem::path> bundlePathFor(const std::filesystem::path& executable) {
-  if (!executable.has_parent_path() || !executable.has_filename())
-    return fail(std::string(errors::kNoBundlePath));
-  std::filesystem::path directory = executable.parent_path();
-  if (directory.string().find("Contents/MacOS") != std::string::npos) {
-    std::filesystem::path bundle = directory.parent_path().parent_path();
-    if (bundle.empty()) return fail(std::string(errors::kNoBundlePath));
-    return bundle;
-  }
-  return directory;
 }
 
 }  // namespace halvex::updater

@@ -1,8 +1,7 @@
-// What this build is: its operating-system word, processor word and package kind, and the bundle an
-// installation replaces. Pure functions.
+// What this build is: its operating-system word, processor word and package kind, the words a release
+// feed names its downloads by. Pure functions.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,9 +15,5 @@ Result<std::string> currentTarget();
 Result<std::string> currentArch();
 // The package format this program is installed from. The Linux build ships a plain application directory.
 inline constexpr std::string_view kPackageKind = "app";
-
-// The directory an installation replaces: the executable's directory, or, in a Contents/MacOS layout, the
-// ".app" directory two levels up.
-Result<std::filesystem::path> bundlePathFor(const std::filesystem::path& executable);
 
 }  // namespace halvex::updater

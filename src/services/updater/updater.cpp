@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "halvex/build_settings.h"
 #include "services/updater/background_hasher.h"
+#include "services/updater/bundle_path.h"
 #include "services/updater/errors.h"
 #include "services/updater/http_client.h"
 #include "services/updater/manifest.h"
