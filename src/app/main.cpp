@@ -13,8 +13,8 @@
 #include "halvex/build_settings.h"
 #include "host/window_host.h"
 #include "services/dialog/presenter.h"
-#include "services/updater/proxy.h"
-#include "services/updater/restart.h"
+#include "services/updater/feed/proxy.h"
+#include "services/updater/restart/restart.h"
 
 namespace {
 

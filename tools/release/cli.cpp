@@ -12,7 +12,7 @@
 #include "release/password.h"
 #include "release/release_manifest.h"
 #include "release/signer.h"
-#include "services/updater/minisign_verifier.h"
+#include "release/minisign_verifier.h"
 
 namespace halvex::release {
 namespace {

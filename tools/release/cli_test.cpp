@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "release/test_support.h"
-#include "services/updater/manifest.h"
-#include "services/updater/release_signature.h"
+#include "release/manifest.h"
+#include "release/signature.h"
 
 namespace halvex::release {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/result.h"
 #include "release/secret_key.h"
-#include "services/updater/minisign.h"
+#include "release/minisign.h"
 
 namespace halvex::release {
 

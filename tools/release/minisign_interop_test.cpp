@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "release/test_support.h"
-#include "services/updater/release_errors.h"
-#include "services/updater/release_signature.h"
+#include "release/errors.h"
+#include "release/signature.h"
 
 namespace halvex::release {
 namespace {

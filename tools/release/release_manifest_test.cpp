@@ -7,8 +7,8 @@
 #include "release/key_pair.h"
 #include "release/signer.h"
 #include "release/test_support.h"
-#include "services/updater/release_errors.h"
-#include "services/updater/rfc3339.h"
+#include "release/errors.h"
+#include "release/rfc3339.h"
 
 namespace halvex::release {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "release/key_pair.h"
 #include "release/test_support.h"
-#include "services/updater/release_errors.h"
-#include "services/updater/release_signature.h"
+#include "release/errors.h"
+#include "release/signature.h"
 
 namespace halvex::release {
 namespace {

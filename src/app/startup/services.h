@@ -9,7 +9,7 @@
 #include "host/window_host.h"
 #include "services/dialog/presenter.h"
 #include "services/service_record.h"
-#include "services/updater/proxy.h"
+#include "services/updater/feed/proxy.h"
 
 namespace halvex::app {
 

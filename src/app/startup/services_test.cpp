@@ -5,7 +5,7 @@
 #include "app/policy/built_in_policy.h"
 #include "app/startup/builder.h"
 #include "app/startup/fake_host_for_tests.h"
-#include "services/updater/state.h"
+#include "services/updater/feed/state.h"
 
 namespace halvex::app {
 namespace {

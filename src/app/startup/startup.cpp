@@ -20,7 +20,7 @@
 #include "ipc/invoke_key.h"
 #include "services/dialog/dialogs.h"
 #include "services/updater/bundle_path.h"
-#include "services/updater/state.h"
+#include "services/updater/feed/state.h"
 
 namespace halvex::app {
 

@@ -15,7 +15,7 @@
 #include "base/result.h"
 #include "host/window_host.h"
 #include "services/dialog/presenter.h"
-#include "services/updater/proxy.h"
+#include "services/updater/feed/proxy.h"
 
 namespace halvex::app {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/update/update_prompt.h"
-#include "services/updater/install.h"
-#include "services/updater/restart.h"
+#include "services/updater/install/install.h"
+#include "services/updater/restart/restart.h"
 
 namespace halvex::app::update {
 

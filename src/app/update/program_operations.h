@@ -9,7 +9,7 @@
 #include "base/semver.h"
 #include "host/event_loop.h"
 #include "services/dialog/dialogs.h"
-#include "services/updater/state.h"
+#include "services/updater/feed/state.h"
 
 namespace halvex::app::update {
 

@@ -33,7 +33,7 @@
 #include "base/semver.h"
 #include "ipc/command.h"
 #include "services/updater/releases.h"
-#include "services/updater/state.h"
+#include "services/updater/feed/state.h"
 
 namespace halvex::updater {
 

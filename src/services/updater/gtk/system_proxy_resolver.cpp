@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/updater/proxy.h"
+#include "services/updater/feed/proxy.h"
 
 namespace halvex::updater {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "host/event_loop.h"
-#include "services/updater/restart.h"
+#include "services/updater/restart/restart.h"
 
 namespace {
 
