@@ -3,7 +3,7 @@
 //
 // Errors that come from a library (HTTP client, JSON reader, Base64 decoder, URL and version parsers, the
 // operating system) carry that library's text and are built where they happen.
-// The texts of the release format (the feed, minisign files and signatures) are in release_errors.h.
+// The texts of the release format (the feed, minisign files and signatures) are in release/errors.h.
 #pragma once
 
 #include <string>

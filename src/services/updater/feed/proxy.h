@@ -2,7 +2,7 @@
 // the translation of its answers into what the HTTP client hands libcurl.
 //
 // The web view asks the desktop for the proxy of each URL it loads; the updater asks the same resolver, so
-// that the feed and the archive are reached wherever the workspace is. The platform binding (gtk/) answers
+// that the feed and the archive are reached wherever the workspace is. The platform binding (../gtk/) answers
 // with GIO's default resolver; headless code and tests see only this header.
 #pragma once
 
@@ -25,7 +25,7 @@ class ProxyResolver {
   virtual Result<std::vector<std::string>> lookup(const std::string& url) const = 0;
 };
 
-// The platform's resolver (gtk/): GIO's default proxy resolver, the web view's. Call on the main thread.
+// The platform's resolver (../gtk/): GIO's default proxy resolver, the web view's. Call on the main thread.
 std::shared_ptr<const ProxyResolver> createSystemProxyResolver();
 
 // One proxy in libcurl's terms.

@@ -38,7 +38,7 @@ Result<ExecutableIdentity> runningExecutable();
 
 // Opens the folder that holds `executable` and the folder above it. Refused, with the reason, when a
 // folder on the way is not root's or is writable by group or others, when the folder no longer holds the
-// executable, when it is no bundle (bundle_path.h) or is one an install must never replace.
+// executable, when it is no bundle (../bundle_path.h) or is one an install must never replace.
 Result<OwnBundle> openOwnBundle(const ExecutableIdentity& executable);
 
 }  // namespace halvex::updater
