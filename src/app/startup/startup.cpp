@@ -69,6 +69,8 @@ Result<void> applicationSetup(const AppHandle& app) {
           .currentVersion = app->context().packageDetails().version,
           .executable = executable,
           .loop = &app->host().loop(),
+          // Property lists are macOS's: this build links no reader, and restarts the running executable.
+          .bundleReader = nullptr,
       }),
       .clock = update::steadyClock(),
       .bundle = std::move(bundle),

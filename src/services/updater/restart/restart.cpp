@@ -1,7 +1,6 @@
 #include "services/updater/restart/restart.h"
 
 #include <fcntl.h>
-#include <plist/plist.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,16 +19,16 @@
 namespace halvex::updater {
 namespace {
 
-// An Info.plist is a few KiB; anything this large is not one.
-constexpr std::size_t kMaxInfoPlistBytes = std::size_t{1} << 20;
 // Arguments as the kernel holds them; far above what any start of this program uses.
 constexpr std::size_t kMaxCommandLineBytes = std::size_t{1} << 20;
 
-// Owns a libplist node.
-using PlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, decltype(&plist_free)>;
+struct RestartRequest {
+  std::filesystem::path runningExecutable;
+  const BundleExecutableReader* bundleReader = nullptr;
+};
 
 std::mutex requestMutex;
-std::optional<std::filesystem::path> requestedFrom;  // the running executable of a pending restart
+std::optional<RestartRequest> pendingRequest;
 
 Result<std::string> readSmallFile(const std::filesystem::path& path, std::size_t limit) {
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -55,25 +53,6 @@ bool isPlainFileName(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-Result<std::string> bundleExecutableName(const std::filesystem::path& infoPlist) {
-  auto bytes = readSmallFile(infoPlist, kMaxInfoPlistBytes);
-  if (!bytes) return bytes.error();
-  plist_t root = nullptr;
-  plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
-  PlistPtr owned(root, plist_free);
-  if (root == nullptr || plist_get_node_type(root) != PLIST_DICT)
-    return fail(infoPlist.string() + " is not a property list");
-  plist_t value = plist_dict_get_item(root, "CFBundleExecutable");
-  if (value == nullptr || plist_get_node_type(value) != PLIST_STRING)
-    return fail(infoPlist.string() + " names no CFBundleExecutable");
-  char* text = nullptr;
-  plist_get_string_val(value, &text);
-  std::string name = text != nullptr ? text : "";
-  std::free(text);
-  if (!isPlainFileName(name)) return fail(infoPlist.string() + " names an executable outside Contents/MacOS");
-  return name;
-}
-
 Result<std::vector<std::string>> currentArguments() {
   auto commandLine = readSmallFile("/proc/self/cmdline", kMaxCommandLineBytes);
   if (!commandLine) return commandLine.error();
@@ -89,8 +68,8 @@ Result<std::vector<std::string>> currentArguments() {
 }
 
 // Replaces the process; returns only on failure.
-Error relaunch(const std::filesystem::path& runningExecutable) {
-  auto executable = relaunchExecutable(runningExecutable);
+Error relaunch(const RestartRequest& request) {
+  auto executable = relaunchExecutable(request.runningExecutable, request.bundleReader);
   if (!executable) return executable.error();
   auto arguments = currentArguments();
   if (!arguments) return arguments.error();
@@ -104,29 +83,36 @@ Error relaunch(const std::filesystem::path& runningExecutable) {
   return fail("cannot start " + executable->string() + ": " + osErrorText(errno));
 }
 
-[[noreturn]] void relaunchOrExit(const std::filesystem::path& runningExecutable) {
-  Error error = relaunch(runningExecutable);
+[[noreturn]] void relaunchOrExit(const RestartRequest& request) {
+  Error error = relaunch(request);
   std::fprintf(stderr, "[halvex updater] restart failed: %s\n", error.message.c_str());
   std::exit(1);
 }
 
 }  // namespace
 
-Result<std::filesystem::path> relaunchExecutable(const std::filesystem::path& runningExecutable) {
+Result<std::filesystem::path> relaunchExecutable(const std::filesystem::path& runningExecutable,
+                                                 const BundleExecutableReader* bundleReader) {
   const std::filesystem::path directory = runningExecutable.parent_path();
-  if (directory.filename() == "MacOS" && directory.parent_path().filename() == "Contents") {
-    auto name = bundleExecutableName(directory.parent_path() / "Info.plist");
+  if (bundleReader != nullptr && directory.filename() == "MacOS" &&
+      directory.parent_path().filename() == "Contents") {
+    const std::filesystem::path infoPlist = directory.parent_path() / "Info.plist";
+    auto name = bundleReader->executableName(infoPlist);
     if (!name) return name.error();
+    if (!isPlainFileName(*name))
+      return fail(infoPlist.string() + " names an executable outside Contents/MacOS");
     return directory / *name;
   }
   return runningExecutable;
 }
 
-void restart(host::EventLoop& loop, const std::filesystem::path& runningExecutable) {
-  if (loop.onMainThread()) relaunchOrExit(runningExecutable);
+void restart(host::EventLoop& loop, const std::filesystem::path& runningExecutable,
+             const BundleExecutableReader* bundleReader) {
+  RestartRequest request{runningExecutable, bundleReader};
+  if (loop.onMainThread()) relaunchOrExit(request);
   {
     std::lock_guard lock(requestMutex);
-    requestedFrom = runningExecutable;
+    pendingRequest = std::move(request);
   }
   loop.exit(kRestartExitCode);
   // The caller never resumes: the process is replaced once the loop has ended.
@@ -134,13 +120,13 @@ void restart(host::EventLoop& loop, const std::filesystem::path& runningExecutab
 }
 
 int relaunchIfRequested(int loopStatus) {
-  std::optional<std::filesystem::path> from;
+  std::optional<RestartRequest> request;
   {
     std::lock_guard lock(requestMutex);
-    from = requestedFrom;
+    request = pendingRequest;
   }
-  if (!from) return loopStatus;
-  Error error = relaunch(*from);
+  if (!request) return loopStatus;
+  Error error = relaunch(*request);
   std::fprintf(stderr, "[halvex updater] restart failed: %s\n", error.message.c_str());
   return 1;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "base/result.h"
 #include "host/event_loop.h"
@@ -16,18 +17,30 @@ namespace halvex::updater {
 // The status with which a restart ends the event loop (the largest signed 32-bit value).
 inline constexpr int kRestartExitCode = 2147483647;
 
+// Reads a bundle's property list: the value of "CFBundleExecutable" in the "Info.plist" at `infoPlist`.
+// Property lists belong to macOS, so this is a platform binding; the Linux build links none, its bundles
+// being plain directories.
+class BundleExecutableReader {
+ public:
+  virtual ~BundleExecutableReader() = default;
+  virtual Result<std::string> executableName(const std::filesystem::path& infoPlist) const = 0;
+};
+
 // The executable a restart starts. For an executable in the "MacOS" directory inside a bundle's "Contents"
-// directory: the one named by "CFBundleExecutable" in "Contents/Info.plist" (an update may rename it),
-// which must be a plain file name. Otherwise `runningExecutable` itself.
-Result<std::filesystem::path> relaunchExecutable(const std::filesystem::path& runningExecutable);
+// directory, and with a `bundleReader`: the one named by "CFBundleExecutable" in "Contents/Info.plist" (an
+// update may rename it), which must be a plain file name. Otherwise `runningExecutable` itself.
+Result<std::filesystem::path> relaunchExecutable(const std::filesystem::path& runningExecutable,
+                                                 const BundleExecutableReader* bundleReader);
 
 // Never returns. `runningExecutable` is the path the executable had at start-up (after an install,
-// /proc/self/exe names the removed old file).
+// /proc/self/exe names the removed old file); `bundleReader` (null without one) must live as long as the
+// process.
 //  - From a worker thread: records the request, asks `loop` to end with kRestartExitCode, and parks the
 //    calling thread until the process is replaced.
 //  - From the loop's own thread: relaunches at once.
 // If the relaunch fails, the reason goes to standard error and the process exits with status 1.
-[[noreturn]] void restart(host::EventLoop& loop, const std::filesystem::path& runningExecutable);
+[[noreturn]] void restart(host::EventLoop& loop, const std::filesystem::path& runningExecutable,
+                          const BundleExecutableReader* bundleReader);
 
 // For the entry point, with the status the event loop ended with. Without a pending restart request,
 // returns `loopStatus`. With one, replaces this process with relaunchExecutable(...), same arguments; it

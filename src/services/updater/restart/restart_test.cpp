@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,36 +18,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string infoPlist(const std::string& executable) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-  <key>CFBundleIdentifier</key><string>com.halvexre.desktop</string>
-  <key>CFBundleExecutable</key><string>)" +
-         executable + R"(</string>
-</dict></plist>
-)";
-}
+// Stands in for a platform's property-list reader: answers from a table and counts its calls.
+class TableReader final : public BundleExecutableReader {
+ public:
+  std::map<fs::path, Result<std::string>> answers;
+  mutable std::vector<fs::path> asked;
 
-TEST(Restart, the_relaunched_executable_is_the_running_one_or_the_one_info_plist_names) {
-  testing::TempDir dir;
-  const fs::path macos = dir.path() / "Halvex.app" / "Contents" / "MacOS";
-  fs::create_directories(macos);
-  testing::writeFile(macos.parent_path() / "Info.plist", infoPlist("Halvex Next"));
+  Result<std::string> executableName(const fs::path& infoPlist) const override {
+    asked.push_back(infoPlist);
+    auto found = answers.find(infoPlist);
+    if (found == answers.end()) return fail("no such file");
+    return found->second;
+  }
+};
 
-  EXPECT_EQ(*relaunchExecutable("/opt/Halvex/halvex"), "/opt/Halvex/halvex");
-  EXPECT_EQ(*relaunchExecutable("/opt/MacOS/halvex"), "/opt/MacOS/halvex");
-  auto named = relaunchExecutable(macos / "halvex");
+TEST(Restart, the_relaunched_executable_is_the_running_one_or_the_one_the_bundle_reader_names) {
+  const fs::path macos = "/Applications/Halvex.app/Contents/MacOS";
+  const fs::path infoPlist = "/Applications/Halvex.app/Contents/Info.plist";
+  TableReader reader;
+  reader.answers.emplace(infoPlist, std::string("Halvex Next"));
+
+  EXPECT_EQ(*relaunchExecutable("/opt/Halvex/halvex", &reader), "/opt/Halvex/halvex");
+  EXPECT_EQ(*relaunchExecutable("/opt/MacOS/halvex", &reader), "/opt/MacOS/halvex");
+  EXPECT_EQ(*relaunchExecutable("/opt/Contents/halvex", &reader), "/opt/Contents/halvex");
+  EXPECT_TRUE(reader.asked.empty());
+  auto named = relaunchExecutable(macos / "halvex", &reader);
   ASSERT_TRUE(named.ok()) << named.error().message;
   EXPECT_EQ(*named, macos / "Halvex Next");
+  EXPECT_EQ(reader.asked, std::vector<fs::path>{infoPlist});
 
-  for (const std::string& refused : {infoPlist("../../../bin/sh"), infoPlist(""), std::string("not a plist"),
-                                     std::string("<plist version=\"1.0\"><array/></plist>")}) {
-    testing::writeFile(macos.parent_path() / "Info.plist", refused);
-    EXPECT_FALSE(relaunchExecutable(macos / "halvex").ok()) << refused;
+  // A build without a reader (Linux) restarts the running executable, in any layout.
+  EXPECT_EQ(*relaunchExecutable(macos / "halvex", nullptr), macos / "halvex");
+
+  for (const char* refused : {"../../../bin/sh", "", ".", "..", "MacOS/halvex"}) {
+    reader.answers.insert_or_assign(infoPlist, std::string(refused));
+    auto answer = relaunchExecutable(macos / "halvex", &reader);
+    ASSERT_FALSE(answer.ok()) << refused;
+    EXPECT_EQ(answer.error().message, infoPlist.string() + " names an executable outside Contents/MacOS");
   }
-  fs::remove(macos.parent_path() / "Info.plist");
-  EXPECT_FALSE(relaunchExecutable(macos / "halvex").ok());
+  reader.answers.insert_or_assign(infoPlist, fail(infoPlist.string() + " names no CFBundleExecutable"));
+  auto unreadable = relaunchExecutable(macos / "halvex", &reader);
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_EQ(unreadable.error().message, infoPlist.string() + " names no CFBundleExecutable");
 }
 
 struct ProbeRun {
@@ -88,14 +101,15 @@ const std::string kProbeArguments = "\t--flag\ttwo words\tit's\t\n";
 
 TEST(
     Restart,
-    a_restart_from_a_worker_ends_the_loop_and_starts_the_executable_info_plist_names_with_the_same_arguments) {
+    a_restart_from_a_worker_ends_the_loop_and_starts_the_executable_the_bundle_names_with_the_same_arguments) {
   testing::TempDir dir;
   const fs::path macos = dir.path() / "Hal vex's.app" / "Contents" / "MacOS";
   fs::create_directories(macos);
   fs::copy_file(HALVEX_RESTART_PROBE, macos / "halvex");
   fs::copy_file(HALVEX_RESTART_PROBE, macos / "halvex 2");
-  // The release renamed its executable; the restart must follow the new Info.plist.
-  testing::writeFile(macos.parent_path() / "Info.plist", infoPlist("halvex 2"));
+  // The release renamed its executable; the restart must follow the new Info.plist (the probe's stand-in
+  // reader takes the file's text as the name).
+  testing::writeFile(macos.parent_path() / "Info.plist", "halvex 2");
 
   ProbeRun run = runProbe(macos / "halvex", dir.path(), {});
   EXPECT_EQ(run.status, 0) << run.errors;
