@@ -23,8 +23,8 @@
 #include <thread>
 
 #include "services/updater/feed/http_client.h"
-#include "services/updater/testing/fixtures.h"
 #include "services/updater/feed/updater.h"
+#include "services/updater/testing/fixtures.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "release/test_support.h"
 #include "release/manifest.h"
 #include "release/signature.h"
+#include "release/test_support.h"
 
 namespace halvex::release {
 namespace {

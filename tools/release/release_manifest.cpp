@@ -7,9 +7,9 @@
 
 #include "release/file_io.h"
 #include "release/manifest.h"
+#include "release/rfc3339.h"
 #include "release/selection.h"
 #include "release/signature.h"
-#include "release/rfc3339.h"
 #include "release/target.h"
 #include "url/url.h"
 

@@ -5,8 +5,8 @@
 
 #include "services/updater/bundle_path.h"
 #include "services/updater/command_table.h"
-#include "services/updater/install/install_directories.h"
 #include "services/updater/feed/state.h"
+#include "services/updater/install/install_directories.h"
 
 namespace halvex::updater {
 namespace {

@@ -6,14 +6,14 @@
 
 #include "base/ascii.h"
 #include "halvex/build_settings.h"
-#include "services/updater/feed/background_hasher.h"
-#include "services/updater/bundle_path.h"
-#include "services/updater/errors.h"
-#include "services/updater/feed/http_client.h"
 #include "release/manifest.h"
 #include "release/selection.h"
 #include "release/signature.h"
 #include "release/target.h"
+#include "services/updater/bundle_path.h"
+#include "services/updater/errors.h"
+#include "services/updater/feed/background_hasher.h"
+#include "services/updater/feed/http_client.h"
 
 namespace halvex::updater {
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "halvex/build_settings.h"
-#include "services/updater/testing/fixtures.h"
 #include "services/updater/feed/updater.h"
+#include "services/updater/testing/fixtures.h"
 
 namespace halvex::updater {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "services/updater/install/archive_paths.h"
 #include "services/updater/file_descriptor.h"
+#include "services/updater/install/archive_paths.h"
 
 namespace halvex::updater {
 namespace {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "base/semver.h"
+#include "release/signature.h"
+#include "services/updater/feed/state.h"
 #include "services/updater/file_descriptor.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/own_bundle.h"
 #include "services/updater/install/release_preflight.h"
-#include "release/signature.h"
-#include "services/updater/feed/state.h"
 
 namespace halvex::updater {
 namespace {

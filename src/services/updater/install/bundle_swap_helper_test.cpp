@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "halvex/build_settings.h"
-#include "services/updater/install/privileged_install.h"
 #include "release/errors.h"
+#include "services/updater/install/privileged_install.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
 #include "services/updater/testing/privileges.h"

@@ -22,9 +22,9 @@
 #include <string>
 
 #include "base/result.h"
+#include "services/updater/feed/updater.h"
 #include "services/updater/install/archive_extract.h"
 #include "services/updater/install/bundle_swap.h"
-#include "services/updater/feed/updater.h"
 
 namespace halvex::updater {
 

@@ -13,8 +13,8 @@
 #include <csignal>
 #include <string>
 
-#include "services/updater/file_descriptor.h"
 #include "release/signature.h"
+#include "services/updater/file_descriptor.h"
 
 namespace halvex::updater {
 namespace {
