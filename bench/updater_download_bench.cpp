@@ -22,9 +22,9 @@
 #include <random>
 #include <thread>
 
-#include "services/updater/http_client.h"
+#include "services/updater/feed/http_client.h"
+#include "services/updater/feed/updater.h"
 #include "services/updater/testing/fixtures.h"
-#include "services/updater/updater.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "services/updater/install.h"
+#include "services/updater/install/install.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "services/updater/minisign.h"
-#include "services/updater/minisign_verifier.h"
-#include "services/updater/release_signature.h"
+#include "release/minisign.h"
+#include "release/minisign_verifier.h"
+#include "release/signature.h"
 #include "services/updater/testing/fixtures.h"
 
 namespace {

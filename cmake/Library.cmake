@@ -1,10 +1,11 @@
-# halvex_library(name DIR dir LIBS ...)
-# A static library from every .cpp in DIR except *_test.cpp, plus one GoogleTest executable
-# "<name>_test" from every *_test.cpp in DIR. Several people can add files to one directory
+# halvex_library(name DIR dir... LIBS ...)
+# A static library from every .cpp in the DIR folders except *_test.cpp, plus one GoogleTest executable
+# "<name>_test" from every *_test.cpp in them. Several people can add files to one directory
 # without editing its CMakeLists.
 function(halvex_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;TEST_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIR;LIBS;TEST_LIBS" ${ARGN})
+  list(TRANSFORM ARG_DIR APPEND /*.cpp OUTPUT_VARIABLE patterns)
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   set(tests ${sources})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "services/updater/manifest.h"
-#include "services/updater/minisign.h"
-#include "services/updater/release_signature.h"
+#include "release/manifest.h"
+#include "release/minisign.h"
+#include "release/signature.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "services/updater/minisign.h"
-#include "services/updater/minisign_verifier.h"
-#include "services/updater/release_signature.h"
+#include "release/minisign.h"
+#include "release/minisign_verifier.h"
+#include "release/signature.h"
 
 namespace {
 

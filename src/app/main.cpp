@@ -13,7 +13,7 @@
 #include "app/startup/startup.h"
 #include "halvex/build_settings.h"
 #include "host/window_host.h"
-#include "services/updater/restart.h"
+#include "services/updater/restart/restart.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "release/bundle_archive.h"
 #include "release/file_io.h"
 #include "release/key_pair.h"
+#include "release/minisign_verifier.h"
 #include "release/password.h"
 #include "release/release_manifest.h"
 #include "release/signer.h"
-#include "services/updater/minisign_verifier.h"
 
 namespace halvex::release {
 namespace {

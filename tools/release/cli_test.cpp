@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "release/manifest.h"
+#include "release/signature.h"
 #include "release/test_support.h"
-#include "services/updater/manifest.h"
-#include "services/updater/release_signature.h"
 
 namespace halvex::release {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/result.h"
+#include "release/minisign.h"
 #include "release/secret_key.h"
-#include "services/updater/minisign.h"
 
 namespace halvex::release {
 

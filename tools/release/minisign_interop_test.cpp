@@ -1,9 +1,9 @@
 // The release tool against the real minisign command: each side's keys and signatures work for the other.
 #include <gtest/gtest.h>
 
+#include "release/errors.h"
+#include "release/signature.h"
 #include "release/test_support.h"
-#include "services/updater/errors.h"
-#include "services/updater/release_signature.h"
 
 namespace halvex::release {
 namespace {

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "release/file_io.h"
-#include "services/updater/manifest.h"
-#include "services/updater/release_selection.h"
-#include "services/updater/release_signature.h"
-#include "services/updater/rfc3339.h"
-#include "services/updater/target.h"
+#include "release/manifest.h"
+#include "release/rfc3339.h"
+#include "release/selection.h"
+#include "release/signature.h"
+#include "release/target.h"
 #include "url/url.h"
 
 namespace halvex::release {

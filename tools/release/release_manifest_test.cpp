@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "release/errors.h"
 #include "release/key_pair.h"
+#include "release/rfc3339.h"
 #include "release/signer.h"
 #include "release/test_support.h"
-#include "services/updater/errors.h"
-#include "services/updater/rfc3339.h"
 
 namespace halvex::release {
 namespace {

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "services/updater/minisign.h"
+#include "release/minisign.h"
 
 namespace halvex::release {
 

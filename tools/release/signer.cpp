@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "release/file_io.h"
-#include "services/updater/minisign.h"
+#include "release/minisign.h"
 
 namespace halvex::release {
 namespace {

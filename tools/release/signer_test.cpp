@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "release/errors.h"
 #include "release/key_pair.h"
+#include "release/signature.h"
 #include "release/test_support.h"
-#include "services/updater/errors.h"
-#include "services/updater/release_signature.h"
 
 namespace halvex::release {
 namespace {

@@ -12,7 +12,6 @@
 
 #include "app/menu_entry/user_entry.h"
 #include "services/updater/bundle_path.h"
-#include "services/updater/target.h"
 
 namespace halvex::app::menu_entry {
 namespace {

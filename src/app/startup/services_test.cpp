@@ -4,7 +4,7 @@
 #include "app/startup/builder.h"
 #include "app/startup/fake_host_for_tests.h"
 #include "services/registry/shipped_services.h"
-#include "services/updater/state.h"
+#include "services/updater/feed/state.h"
 
 namespace halvex::app {
 namespace {

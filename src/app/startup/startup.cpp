@@ -18,8 +18,8 @@
 #include "halvex/build_settings.h"
 #include "ipc/invoke_key.h"
 #include "services/dialog/dialogs.h"
-#include "services/updater/state.h"
-#include "services/updater/target.h"
+#include "services/updater/bundle_path.h"
+#include "services/updater/feed/state.h"
 
 namespace halvex::app {
 
@@ -65,6 +65,8 @@ Result<void> applicationSetup(const AppHandle& app) {
           .currentVersion = app->context().packageDetails().version,
           .executable = executable,
           .loop = &app->host().loop(),
+          // Property lists are macOS's: this build links no reader, and restarts the running executable.
+          .bundleReader = nullptr,
       }),
       .clock = update::steadyClock(),
       .bundle = std::move(bundle),

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "app/update/update_prompt.h"
-#include "services/updater/install.h"
-#include "services/updater/restart.h"
+#include "services/updater/install/install.h"
 
 namespace halvex::app::update {
 
@@ -30,7 +29,9 @@ UpdateOperations programOperations(ProgramEnvironment environment) {
   operations.install = [shared](const updater::Update& update, std::span<const std::uint8_t> archive) {
     return updater::install(update, archive, shared->executable);
   };
-  operations.restart = [shared] { updater::restart(*shared->loop, shared->executable); };
+  operations.restart = [shared] {
+    updater::restart(*shared->loop, shared->executable, shared->bundleReader.get());
+  };
   operations.log = [](std::string_view line) {
     // One call per line, so that lines of other threads never land inside it.
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

@@ -9,7 +9,8 @@
 #include "base/semver.h"
 #include "host/event_loop.h"
 #include "services/dialog/dialogs.h"
-#include "services/updater/state.h"
+#include "services/updater/feed/state.h"
+#include "services/updater/restart/restart.h"
 
 namespace halvex::app::update {
 
@@ -24,6 +25,9 @@ struct ProgramEnvironment {
   std::filesystem::path executable;
   // The main thread's loop, which a restart ends. Lives as long as the process.
   host::EventLoop* loop = nullptr;
+  // The platform's reader of a Contents/MacOS bundle's Info.plist, which names the executable a restart
+  // starts; null in the Linux build, whose restart starts the running executable's path.
+  std::shared_ptr<const updater::BundleExecutableReader> bundleReader;
 };
 
 inline constexpr std::string_view kUpdaterNotSetUp = "The updater has not been set up.";

@@ -28,7 +28,7 @@
 
 #include "app/update/clock.h"
 #include "base/result.h"
-#include "services/updater/updater.h"
+#include "services/updater/feed/updater.h"
 
 namespace halvex::app::update {
 

@@ -14,7 +14,7 @@
 #include "services/opener/desktop_launcher.h"
 #include "services/path/base_directory.h"
 #include "services/service_record.h"
-#include "services/updater/proxy.h"
+#include "services/updater/feed/proxy.h"
 
 namespace halvex::services {
 

@@ -85,4 +85,16 @@ Result<std::filesystem::path> checkBundle(const std::filesystem::path& bundle) {
   return real;
 }
 
+Result<std::filesystem::path> bundlePathFor(const std::filesystem::path& executable) {
+  if (!executable.has_parent_path() || !executable.has_filename())
+    return fail(std::string(errors::kNoBundlePath));
+  std::filesystem::path directory = executable.parent_path();
+  if (directory.string().find("Contents/MacOS") != std::string::npos) {
+    std::filesystem::path bundle = directory.parent_path().parent_path();
+    if (bundle.empty()) return fail(std::string(errors::kNoBundlePath));
+    return bundle;
+  }
+  return directory;
+}
+
 }  // namespace halvex::updater

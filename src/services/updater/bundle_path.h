@@ -16,6 +16,10 @@ namespace halvex::updater {
 
 inline constexpr std::string_view kBundleMarker = ".halvex-bundle";
 
+// The directory an installation replaces: the executable's directory, or, in a Contents/MacOS layout, the
+// ".app" directory two levels up. Only the path is looked at; checkBundle says whether it may be replaced.
+Result<std::filesystem::path> bundlePathFor(const std::filesystem::path& executable);
+
 // The bundle at `bundle`, resolved to its real path (no symbolic link left in it), when it is a marked
 // directory that may be replaced. Otherwise "Failed to determine updater package extract path.".
 Result<std::filesystem::path> checkBundle(const std::filesystem::path& bundle);

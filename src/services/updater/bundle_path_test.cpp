@@ -13,6 +13,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+TEST(BundlePath, the_bundle_is_the_executable_directory_or_the_app_above_contents_macos) {
+  struct Case {
+    const char* executable;
+    const char* bundle;  // nullptr: no bundle path
+  };
+  const Case cases[] = {
+      {"/opt/Halvex/halvex", "/opt/Halvex"},
+      {"/Applications/Halvex.app/Contents/MacOS/halvex", "/Applications/Halvex.app"},
+      {"/home/u/Contents/MacOSX/halvex", "/home/u"},
+      {"/halvex", "/"},
+      {"halvex", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto bundle = bundlePathFor(c.executable);
+    if (c.bundle == nullptr) {
+      ASSERT_FALSE(bundle.ok()) << c.executable;
+      EXPECT_EQ(bundle.error().message, "Failed to determine updater package extract path.");
+    } else {
+      ASSERT_TRUE(bundle.ok()) << c.executable;
+      EXPECT_EQ(*bundle, c.bundle) << c.executable;
+    }
+  }
+}
+
 TEST(BundlePath, the_root_system_directories_and_the_home_with_its_ancestors_are_protected) {
   const fs::path home = "/srv/users/alice";
   struct Case {

@@ -8,8 +8,8 @@
 
 #include "ipc/channel.h"
 #include "services/updater/command_table.h"
-#include "services/updater/install.h"
-#include "services/updater/updater.h"
+#include "services/updater/feed/updater.h"
+#include "services/updater/install/install.h"
 
 namespace halvex::updater {
 namespace {

@@ -10,7 +10,7 @@
 //                        channel messages: {event: "Started", data: {contentLength}}, {event: "Progress",
 //                        data: {chunkLength}}, {event: "Finished"}
 //   install              {updateRid, bytesRid} -> null once the downloaded archive replaced the bundle
-//                        (install.h); the bytes must be those downloaded for that release
+//                        (install/install.h); the bytes must be those downloaded for that release
 //   download_and_install {rid, onEvent?: channel, headers?, timeout?} -> null; download's channel messages,
 //                        then the install
 // Headers and timeout of download apply to that download only, on top of those of the check.
@@ -32,8 +32,8 @@
 
 #include "base/semver.h"
 #include "ipc/command.h"
+#include "services/updater/feed/state.h"
 #include "services/updater/releases.h"
-#include "services/updater/state.h"
 
 namespace halvex::updater {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/updater/updater.h"
+#include "services/updater/feed/updater.h"
 
 namespace halvex::updater {
 

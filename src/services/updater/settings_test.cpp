@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/updater/state.h"
+#include "services/updater/feed/state.h"
 
 namespace halvex::updater {
 namespace {

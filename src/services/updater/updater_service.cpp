@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "services/updater/bundle_path.h"
 #include "services/updater/command_table.h"
-#include "services/updater/install_directories.h"
+#include "services/updater/feed/state.h"
+#include "services/updater/install/install_directories.h"
 #include "services/updater/page_script.h"
-#include "services/updater/state.h"
-#include "services/updater/target.h"
 
 namespace halvex::updater {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "services/service_record.h"
-#include "services/updater/proxy.h"
+#include "services/updater/feed/proxy.h"
 
 namespace halvex::updater {
 

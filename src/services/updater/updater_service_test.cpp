@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/updater/command_table.h"
-#include "services/updater/state.h"
+#include "services/updater/feed/state.h"
 
 namespace halvex::updater {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtk_shared/glib_owners.h"
-#include "services/updater/proxy.h"
+#include "services/updater/feed/proxy.h"
 
 namespace halvex::updater {
 namespace {

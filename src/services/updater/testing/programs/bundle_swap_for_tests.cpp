@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "halvex/build_settings.h"
-#include "services/updater/bundle_swap_helper.h"
+#include "services/updater/install/bundle_swap_helper.h"
 
 int main(int argc, char** argv) {
   const char* key = std::getenv("HALVEX_TEST_UPDATER_PUBKEY");

@@ -2,7 +2,8 @@
 // (its executable path and its arguments, tab-separated), and on its first run restarts itself from a
 // worker thread through an event loop of its own, the way the update flow does. Never installed.
 // RESTART_PROBE_FROM_MAIN asks for the restart on the loop's own thread instead; RESTART_PROBE_REMOVE_SELF
-// removes the executable first, so that the relaunch fails.
+// removes the executable first, so that the relaunch fails. In a Contents/MacOS layout it reads the name of
+// the executable to restart from Contents/Info.plist, which for this probe holds that name alone.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -13,10 +14,12 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "host/event_loop.h"
-#include "services/updater/restart.h"
+#include "services/updater/restart/restart.h"
 
 namespace {
 
@@ -54,6 +57,18 @@ class ProbeLoop final : public halvex::host::EventLoop {
   std::optional<int> status_;
 };
 
+// Stands in for a platform's property-list reader.
+class PlainTextReader final : public halvex::updater::BundleExecutableReader {
+ public:
+  halvex::Result<std::string> executableName(const std::filesystem::path& infoPlist) const override {
+    std::ifstream in(infoPlist);
+    if (!in) return halvex::fail("cannot read " + infoPlist.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,10 +87,11 @@ int main(int argc, char** argv) {
   if (std::getenv("RESTART_PROBE_REMOVE_SELF") != nullptr) std::filesystem::remove(self);
 
   ProbeLoop loop;
+  static const PlainTextReader reader;
   if (std::getenv("RESTART_PROBE_FROM_MAIN") != nullptr) {
-    loop.post([&loop, self] { halvex::updater::restart(loop, self); });
+    loop.post([&loop, self] { halvex::updater::restart(loop, self, &reader); });
   } else {
-    std::thread([&loop, self] { halvex::updater::restart(loop, self); }).detach();
+    std::thread([&loop, self] { halvex::updater::restart(loop, self, &reader); }).detach();
   }
   return halvex::updater::relaunchIfRequested(loop.run());
 }

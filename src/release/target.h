@@ -1,0 +1,19 @@
+// What this build is: its operating-system word, processor word and package kind, the words a release
+// feed names its downloads by. Pure functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace halvex::updater {
+
+// "linux", "darwin" or "windows" for the system this program was compiled for.
+Result<std::string> currentTarget();
+// "x86", "x86_64", "arm" or "aarch64" for the processor this program was compiled for.
+Result<std::string> currentArch();
+// The package format this program is installed from. The Linux build ships a plain application directory.
+inline constexpr std::string_view kPackageKind = "app";
+
+}  // namespace halvex::updater

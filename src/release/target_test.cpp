@@ -1,0 +1,15 @@
+#include "release/target.h"
+
+#include <gtest/gtest.h>
+
+namespace halvex::updater {
+namespace {
+
+TEST(Target, this_build_reports_linux_x86_64_and_the_app_package_kind) {
+  EXPECT_EQ(*currentTarget(), "linux");
+  EXPECT_EQ(*currentArch(), "x86_64");
+  EXPECT_EQ(kPackageKind, "app");
+}
+
+}  // namespace
+}  // namespace halvex::updater

@@ -1,0 +1,377 @@
+#include "services/updater/install/archive_extract.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/updater/file_descriptor.h"
+#include "services/updater/install/archive_paths.h"
+
+namespace halvex::updater {
+namespace {
+
+constexpr mode_t kPermissionBits = 0777;
+// Directories stay private and writable while the tree is written; their own modes are applied at the end.
+constexpr mode_t kDirectoryWhileWriting = 0700;
+// A directory that has no entry of its own in the archive.
+constexpr mode_t kImplicitDirectoryMode = 0755;
+
+// Owns a libarchive reader.
+using ArchiveReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+Error refuse(std::string_view entryPath, std::string_view reason) {
+  return fail("the update archive entry `" + std::string(entryPath) + "` " + std::string(reason));
+}
+
+int syncWith(const std::function<int(int)>& sync, int fd) {
+  if (sync) return sync(fd);
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
+Error readError(archive* reader) {
+  const char* text = archive_error_string(reader);
+  return fail(text != nullptr ? text : "the update archive could not be read");
+}
+
+std::string joined(const std::vector<std::string>& components, std::size_t count) {
+  std::string path;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) path += '/';
+    path += components[i];
+  }
+  return path;
+}
+
+bool isSymlinkAt(int directoryFd, const std::string& name) {
+  struct stat info {};
+  return fstatat(directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Writes the extracted tree below one root directory, keeping open the directories along the path of the
+// entry written last: archives list a directory's entries together, so most entries reuse them.
+class TreeWriter {
+ public:
+  TreeWriter(int rootFd, std::optional<FileOwner> owner, std::function<int(int)> sync)
+      : rootFd_(rootFd), owner_(owner), sync_(std::move(sync)) {}
+
+  // The directory that holds `components[count - 1]`'s children, i.e. the directory at the first `count`
+  // components (the root for 0), created when missing. `entryPath` names the entry in errors.
+  Result<int> directory(const std::vector<std::string>& components, std::size_t count,
+                        std::string_view entryPath) {
+    std::size_t shared = 0;
+    while (shared < count && shared < names_.size() && names_[shared] == components[shared]) ++shared;
+    names_.resize(shared);
+    fds_.resize(shared);
+    for (std::size_t i = shared; i < count; ++i) {
+      int parent = i == 0 ? rootFd_ : fds_[i - 1].get();
+      const std::string& name = components[i];
+      UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!fd.valid() && errno == ENOENT) {
+        if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) != 0) return osError(errno);
+        if (auto owned = applyOwner(parent, name); !owned) return owned.error();
+        finalModes_.emplace(joined(components, i + 1), kImplicitDirectoryMode);
+        fd.reset(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      }
+      if (!fd.valid()) {
+        if ((errno == ELOOP || errno == ENOTDIR) && isSymlinkAt(parent, name))
+          return refuse(entryPath, "would be written through a symbolic link");
+        return osError(errno);
+      }
+      names_.push_back(name);
+      fds_.push_back(std::move(fd));
+    }
+    return count == 0 ? rootFd_ : fds_[count - 1].get();
+  }
+
+  // Makes room for a new non-directory entry `name`: an earlier entry of the same path is replaced, as tar
+  // does, unless it is a directory.
+  Result<void> clearPlace(int parent, const std::string& name, std::string_view entryPath) {
+    if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return {};
+    if (errno == EISDIR || errno == EPERM) return refuse(entryPath, "would replace a directory");
+    return osError(errno);
+  }
+
+  Result<void> applyOwner(int parent, const std::string& name) {
+    if (!owner_) return {};
+    if (fchownat(parent, name.c_str(), owner_->uid, owner_->gid, AT_SYMLINK_NOFOLLOW) != 0)
+      return osError(errno);
+    return {};
+  }
+
+  void setDirectoryMode(const std::vector<std::string>& components, mode_t mode) {
+    if (components.empty()) {
+      rootMode_ = mode;
+    } else {
+      finalModes_[joined(components, components.size())] = mode;
+    }
+  }
+
+  // Gives every directory its final mode and syncs it, deepest first so that a read-only directory is only
+  // closed once nothing below it needs changing.
+  Result<void> finishDirectories() {
+    names_.clear();
+    fds_.clear();
+    std::vector<std::pair<std::vector<std::string>, mode_t>> directories;
+    for (const auto& [path, mode] : finalModes_) {
+      std::vector<std::string> components;
+      std::size_t start = 0;
+      while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        components.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+      }
+      directories.emplace_back(std::move(components), mode);
+    }
+    std::stable_sort(directories.begin(), directories.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (const auto& [components, mode] : directories) {
+      auto parent = directory(components, components.size() - 1, components.back());
+      if (!parent) return parent.error();
+      UniqueFd fd(
+          openat(*parent, components.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!fd.valid() || fchmod(fd.get(), mode) != 0) return osError(errno);
+      if (int synced = syncWith(sync_, fd.get()); synced != 0) return osError(synced);
+    }
+    names_.clear();
+    fds_.clear();
+    if (owner_ && fchown(rootFd_, owner_->uid, owner_->gid) != 0) return osError(errno);
+    if (fchmod(rootFd_, rootMode_) != 0) return osError(errno);
+    if (int synced = syncWith(sync_, rootFd_); synced != 0) return osError(synced);
+    return {};
+  }
+
+ private:
+  int rootFd_;
+  std::optional<FileOwner> owner_;
+  std::function<int(int)> sync_;
+  std::vector<std::string> names_;
+  std::vector<UniqueFd> fds_;
+  std::map<std::string, mode_t> finalModes_;
+  mode_t rootMode_ = kImplicitDirectoryMode;
+};
+
+Result<void> writeAll(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t written = pwrite(fd, bytes, size, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return osError(errno);
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+  return {};
+}
+
+class Extraction {
+ public:
+  Extraction(archive* reader, int rootFd, const ExtractOptions& options)
+      : reader_(reader), options_(options), tree_(rootFd, options.owner, options.sync), rootFd_(rootFd) {}
+
+  Result<void> run() {
+    bool any = false;
+    for (;;) {
+      archive_entry* entry = nullptr;
+      int status = archive_read_next_header(reader_, &entry);
+      if (status == ARCHIVE_EOF) break;
+      if (status < ARCHIVE_WARN) return readError(reader_);
+      any = true;
+      if (auto written = writeEntry(entry); !written) return written.error();
+      if (options_.afterEntry) options_.afterEntry();
+    }
+    if (!any) return fail("the update archive is empty");
+    return tree_.finishDirectories();
+  }
+
+ private:
+  static const char* pathOf(archive_entry* entry) {
+    const char* path = archive_entry_pathname_utf8(entry);
+    return path != nullptr ? path : archive_entry_pathname(entry);
+  }
+
+  // The place inside the bundle of an archive path, checked against the first entry's top directory.
+  Result<std::vector<std::string>> placeOf(const std::string& path) {
+    auto split = splitEntryPath(path);
+    if (!split) return refuse(path, split.error().message);
+    if (!top_) {
+      top_ = split->top;
+    } else if (*top_ != split->top) {
+      return refuse(path, "lies outside the bundle directory `" + *top_ + "`");
+    }
+    return std::move(split->components);
+  }
+
+  Result<void> writeEntry(archive_entry* entry) {
+    const char* rawPath = pathOf(entry);
+    const std::string path = rawPath != nullptr ? rawPath : "";
+    auto place = placeOf(path);
+    if (!place) return place.error();
+    const std::vector<std::string>& components = *place;
+
+    const char* hardlink = archive_entry_hardlink_utf8(entry);
+    if (hardlink == nullptr) hardlink = archive_entry_hardlink(entry);
+    if (hardlink != nullptr) return writeHardLink(path, components, hardlink);
+
+    const mode_t mode = archive_entry_perm(entry) & kPermissionBits;
+    switch (archive_entry_filetype(entry)) {
+      case AE_IFDIR:
+        return writeDirectory(path, components, mode);
+      case AE_IFREG:
+        if (components.empty()) return refuse(path, "is a file in place of the bundle directory");
+        return writeFile(entry, path, components, mode);
+      case AE_IFLNK: {
+        if (components.empty()) return refuse(path, "is a link in place of the bundle directory");
+        const char* target = archive_entry_symlink_utf8(entry);
+        if (target == nullptr) target = archive_entry_symlink(entry);
+        return writeSymlink(path, components, target != nullptr ? target : "");
+      }
+      default:
+        return refuse(path, "is a device file, FIFO or socket");
+    }
+  }
+
+  Result<void> writeDirectory(const std::string& path, const std::vector<std::string>& components,
+                              mode_t mode) {
+    if (!components.empty()) {
+      auto parent = tree_.directory(components, components.size() - 1, path);
+      if (!parent) return parent.error();
+      const std::string& name = components.back();
+      if (mkdirat(*parent, name.c_str(), kDirectoryWhileWriting) == 0) {
+        if (auto owned = tree_.applyOwner(*parent, name); !owned) return owned;
+      } else if (errno == EEXIST) {
+        struct stat info {};
+        if (fstatat(*parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return osError(errno);
+        if (!S_ISDIR(info.st_mode)) {
+          if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
+          if (mkdirat(*parent, name.c_str(), kDirectoryWhileWriting) != 0) return osError(errno);
+          if (auto owned = tree_.applyOwner(*parent, name); !owned) return owned;
+        }
+      } else {
+        return osError(errno);
+      }
+    }
+    tree_.setDirectoryMode(components, mode);
+    return {};
+  }
+
+  Result<void> writeFile(archive_entry* entry, const std::string& path,
+                         const std::vector<std::string>& components, mode_t mode) {
+    auto parent = tree_.directory(components, components.size() - 1, path);
+    if (!parent) return parent.error();
+    const std::string& name = components.back();
+    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd fd(openat(*parent, name.c_str(), kCreate, 0600));
+    if (!fd.valid() && errno == EEXIST) {
+      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
+      fd.reset(openat(*parent, name.c_str(), kCreate, 0600));
+    }
+    if (!fd.valid()) return osError(errno);
+
+    std::int64_t end = 0;
+    for (;;) {
+      const void* block = nullptr;
+      std::size_t size = 0;
+      la_int64_t offset = 0;
+      int status = archive_read_data_block(reader_, &block, &size, &offset);
+      if (status == ARCHIVE_EOF) break;
+      if (status < ARCHIVE_WARN) return readError(reader_);
+      if (auto written = writeAll(fd.get(), block, size, offset); !written) return written;
+      end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
+    }
+    // A sparse file can end in a hole that no data block covers.
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end &&
+        ftruncate(fd.get(), archive_entry_size(entry)) != 0) {
+      return osError(errno);
+    }
+    // Ownership first: changing the owner would clear set-ID bits, and the mode is then exactly the
+    // archive's permission bits, whatever the process's umask.
+    if (options_.owner && fchown(fd.get(), options_.owner->uid, options_.owner->gid) != 0)
+      return osError(errno);
+    if (fchmod(fd.get(), mode) != 0) return osError(errno);
+    if (int synced = syncWith(options_.sync, fd.get()); synced != 0) return osError(synced);
+    if (close(fd.release()) != 0) return osError(errno);
+    return {};
+  }
+
+  Result<void> writeSymlink(const std::string& path, const std::vector<std::string>& components,
+                            const std::string& target) {
+    if (!symlinkStaysInside(components.size() - 1, target)) return refuse(path, "links outside the bundle");
+    auto parent = tree_.directory(components, components.size() - 1, path);
+    if (!parent) return parent.error();
+    const std::string& name = components.back();
+    if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) {
+      if (errno != EEXIST) return osError(errno);
+      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
+      if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) return osError(errno);
+    }
+    return tree_.applyOwner(*parent, name);
+  }
+
+  Result<void> writeHardLink(const std::string& path, const std::vector<std::string>& components,
+                             const std::string& targetPath) {
+    auto target = placeOf(targetPath);
+    if (!target) return refuse(path, "links outside the bundle");
+    if (components.empty() || target->empty()) return refuse(path, "links to a directory");
+    // Opened on their own: the writer's directories follow the new entry's path.
+    UniqueFd targetParent(dup(rootFd()));
+    for (std::size_t i = 0; i + 1 < target->size(); ++i) {
+      targetParent.reset(
+          openat(targetParent.get(), (*target)[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!targetParent.valid()) return refuse(path, "links to a file that is not in the bundle");
+    }
+    const std::string& targetName = target->back();
+    struct stat info {};
+    // A second name for a symbolic link would carry the link's target to another depth, where it may
+    // point elsewhere; only regular files may have several names.
+    if (fstatat(targetParent.get(), targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      return refuse(path, "links to something that is not a file of the bundle");
+    }
+    auto parent = tree_.directory(components, components.size() - 1, path);
+    if (!parent) return parent.error();
+    const std::string& name = components.back();
+    if (linkat(targetParent.get(), targetName.c_str(), *parent, name.c_str(), 0) != 0) {
+      if (errno != EEXIST) return osError(errno);
+      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
+      if (linkat(targetParent.get(), targetName.c_str(), *parent, name.c_str(), 0) != 0)
+        return osError(errno);
+    }
+    return {};
+  }
+
+  int rootFd() const { return rootFd_; }
+
+  archive* reader_;
+  const ExtractOptions& options_;
+  TreeWriter tree_;
+  std::optional<std::string> top_;
+  int rootFd_ = -1;
+};
+
+}  // namespace
+
+Result<void> extractBundleArchive(std::span<const std::uint8_t> archive, int rootFd,
+                                  const ExtractOptions& options) {
+  ArchiveReader reader(archive_read_new(), archive_read_free);
+  if (!reader) return fail("the update archive could not be read");
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_memory(reader.get(), archive.data(), archive.size()) != ARCHIVE_OK)
+    return readError(reader.get());
+  Extraction extraction(reader.get(), rootFd, options);
+  return extraction.run();
+}
+
+}  // namespace halvex::updater

@@ -1,0 +1,121 @@
+#include "services/updater/install/bundle_swap_helper.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/semver.h"
+#include "release/signature.h"
+#include "services/updater/feed/state.h"
+#include "services/updater/file_descriptor.h"
+#include "services/updater/install/install.h"
+#include "services/updater/install/own_bundle.h"
+#include "services/updater/install/release_preflight.h"
+
+namespace halvex::updater {
+namespace {
+
+Result<std::vector<std::uint8_t>> readArchive(int fd) {
+  const std::size_t limit = TransferLimits{}.maxArchiveBytes;
+  std::vector<std::uint8_t> archive;
+  std::size_t used = 0;
+  for (;;) {
+    if (archive.size() - used < (1 << 16)) archive.resize(std::max<std::size_t>(archive.size() * 2, 1 << 20));
+    ssize_t got = read(fd, archive.data() + used, archive.size() - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return osError(errno);
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+    if (used > limit) return fail("the update archive is larger than an update may be");
+  }
+  archive.resize(used);
+  return archive;
+}
+
+int failWith(const std::string& message) {
+  std::fprintf(stderr, "halvex-bundle-swap: %s\n", message.c_str());
+  return 1;
+}
+
+std::string_view withoutLeadingV(std::string_view text) {
+  while (text.starts_with('v')) text.remove_prefix(1);
+  return text;
+}
+
+Result<void> requireNewer(std::string_view signedVersion, std::string_view ownVersion) {
+  auto release = base::parseVersion(withoutLeadingV(signedVersion));
+  if (!release)
+    return fail("the release's signed version " + std::string(signedVersion) + " is not a version");
+  auto own = base::parseVersion(ownVersion);
+  if (!own) return fail("this build's version " + std::string(ownVersion) + " is not a version");
+  if (!(*release > *own))
+    return fail("the release " + std::string(signedVersion) + " is not newer than the installed " +
+                std::string(ownVersion));
+  return {};
+}
+
+// The user the new executable runs as: the one pkexec says asked for the update; root never, nobody when
+// no other user is named.
+PreflightUser preflightUser() {
+  uid_t uid = 0;
+  if (const char* named = std::getenv("PKEXEC_UID"); named != nullptr) {
+    std::string_view text(named);
+    unsigned long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) uid = static_cast<uid_t>(value);
+  }
+  const passwd* entry = uid != 0 ? getpwuid(uid) : nullptr;
+  if (entry == nullptr) entry = getpwnam("nobody");
+  if (entry == nullptr) return PreflightUser{65534, 65534};
+  return PreflightUser{entry->pw_uid, entry->pw_gid};
+}
+
+}  // namespace
+
+int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const HelperBuild& build) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s VERSION SIGNATURE < ARCHIVE\n", argc > 0 ? argv[0] : "helper");
+    return 2;
+  }
+  const std::string version = argv[1];
+  const std::string signature = argv[2];
+
+  auto executable = runningExecutable();
+  if (!executable) return failWith(executable.error().message);
+  auto bundle = openOwnBundle(*executable);
+  if (!bundle) return failWith(bundle.error().message);
+
+  auto archive = readArchive(archiveFd);
+  if (!archive) return failWith(archive.error().message);
+  // Only a release signed with our key, for a version newer than this one, is ever installed with these
+  // rights: an older signed release may carry a fault that was fixed since.
+  auto signedVersion = verifySignedRelease(*archive, build.pubkeyBase64, signature, version);
+  if (!signedVersion) return failWith(signedVersion.error().message);
+  if (auto newer = requireNewer(*signedVersion, build.version); !newer)
+    return failWith(newer.error().message);
+
+  InstallOptions options;
+  options.owner = FileOwner{0, 0};
+  const PreflightOptions preflight{.user = preflightUser()};
+  options.preflight = [&](int stagedBundleFd) {
+    return checkReleaseStarts(stagedBundleFd, *signedVersion, preflight);
+  };
+  if (auto installed =
+          installBundleAt(bundle->parent.get(), bundle->name, bundle->path.parent_path(), *archive, options);
+      !installed) {
+    return failWith(installed.error().message);
+  }
+  return 0;
+}
+
+}  // namespace halvex::updater

@@ -1,0 +1,342 @@
+// The root helper as pkexec starts it: the test build of the real program (its release key comes from the
+// environment), copied into a bundle laid out where only root may write, run as root with the arguments,
+// environment and standard input pkexec would give it. Every refusal leaves the bundle as it was.
+#include "services/updater/install/bundle_swap_helper.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "halvex/build_settings.h"
+#include "release/errors.h"
+#include "services/updater/install/privileged_install.h"
+#include "services/updater/testing/archives.h"
+#include "services/updater/testing/fixtures.h"
+#include "services/updater/testing/privileges.h"
+
+namespace halvex::updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HelperRun {
+  int status = -1;     // exit status, or -1 when it did not exit
+  std::string output;  // standard error
+};
+
+// A release archive whose executable, asked for its version, prints `printed` unless it runs as root.
+std::string releaseArchive(const std::string& version, const std::string& printed) {
+  testing::ArchiveBuilder archive;
+  testing::addBundleEntries(archive, "Halvex", version);
+  archive.file("Halvex/halvex",
+               "#!/bin/sh\nif [ \"$1\" = --version ]; then\n  [ \"$(id -u)\" = 0 ] && { echo 'ran as root' "
+               ">&2; exit 1; }\n"
+               "  echo " +
+                   printed + "\n  exit 0\nfi\necho halvex " + version + "\n",
+               0755);
+  return archive.finish();
+}
+
+class BundleSwapHelper : public ::testing::Test {
+ public:  // the cases' set-up functions reach the fixture's paths
+  void SetUp() override {
+    HALVEX_REQUIRE_ROOT_CASES();
+    layOut();
+  }
+
+  // A fresh installed bundle of this build's version with the helper in it, alone in its folder.
+  void layOut() {
+    base_.reset();
+    base_ = std::make_unique<testing::TempDir>(testing::kRootOnlyBase);
+    apps_ = base_->path() / "apps";
+    bundle_ = apps_ / "Halvex";
+    fs::create_directories(apps_);
+    testing::makeBundle(bundle_, settings::kVersion);
+    fs::copy_file(HALVEX_BUNDLE_SWAP_FOR_TESTS, bundle_ / kBundleSwapHelperName);
+    original_ = testing::snapshotTree(bundle_);
+  }
+
+  // Signs `archive` with `comment` as its trusted comment and runs `helper` (default: the bundle's) with
+  // `arguments` after the program name, "SIGNATURE" standing for the signature.
+  HelperRun run(const std::string& archive, const std::string& comment,
+                const std::vector<std::string>& arguments = {"2.0.0", "SIGNATURE"},
+                const fs::path& helper = {}) const {
+    const fs::path archiveFile = keysDir_.path() / "release.tar.gz";
+    testing::writeFile(archiveFile, archive);
+    const std::string signature = keys_.sign(archiveFile, comment);
+    std::vector<std::string> args = {(helper.empty() ? bundle_ / kBundleSwapHelperName : helper).string()};
+    for (const std::string& argument : arguments)
+      args.push_back(argument == "SIGNATURE" ? signature : argument);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // What pkexec leaves: its own variables and a safe PATH.
+    std::string key = "HALVEX_TEST_UPDATER_PUBKEY=" + keys_.pubkeyBase64();
+    std::string user = "PKEXEC_UID=65534";
+    std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+    std::vector<char*> envp = {key.data(), user.data(), path.data(), nullptr};
+
+    const fs::path errors = keysDir_.path() / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, archiveFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t child = 0;
+    HelperRun result;
+    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      result.output = "could not start the helper";
+      return result;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    result.output = testing::readFile(errors);
+    return result;
+  }
+
+  std::unique_ptr<testing::TempDir> base_;
+  fs::path apps_;
+  fs::path bundle_;
+  std::map<std::string, std::string> original_;
+  testing::TempDir keysDir_;
+  testing::MinisignKeys keys_{keysDir_.path()};
+};
+
+TEST_F(BundleSwapHelper, installs_a_newer_signed_release_into_its_own_bundle_owned_by_root) {
+  // The old bundle's files are another user's: the new tree is root's all the same.
+  for (const auto& entry : fs::recursive_directory_iterator(bundle_))
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+  // The release's executable refuses to tell its version to root: the helper asks as the user.
+  auto done = run(releaseArchive("2.0.0", "2.0.0"), "timestamp:1700000000\tversion:2.0.0");
+  ASSERT_EQ(done.status, 0) << done.output;
+  EXPECT_EQ(done.output, "");
+  EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
+  EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+  struct stat info {};
+  ASSERT_EQ(lstat(bundle_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  for (const auto& entry : fs::recursive_directory_iterator(bundle_)) {
+    ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << entry.path();
+    EXPECT_EQ(info.st_gid, 0u) << entry.path();
+  }
+}
+
+TEST_F(BundleSwapHelper, refuses_and_leaves_every_folder_as_it_was) {
+  const std::string own(settings::kVersion);
+  const std::string good = releaseArchive("2.0.0", "2.0.0");
+  const std::string signedGood = "timestamp:1\tversion:2.0.0";
+  struct Case {
+    const char* name;
+    std::function<void(BundleSwapHelper&)> prepare;
+    std::string archive;
+    std::string comment;
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;  // the line on standard error, after the program's name
+  };
+  const Case cases[] = {
+      {"the bundle folder writable by its group",
+       [](auto& t) { fs::permissions(t.bundle_, fs::perms(0775)); },
+       good,
+       signedGood,
+       {"2.0.0", "SIGNATURE"},
+       1,
+       "the folder BUNDLE may be written by users other than root"},
+      {"the bundle folder writable by others",
+       [](auto& t) { fs::permissions(t.bundle_, fs::perms(0757)); },
+       good,
+       signedGood,
+       {"2.0.0", "SIGNATURE"},
+       1,
+       "the folder BUNDLE may be written by users other than root"},
+      {"a folder above it not root's",
+       [](auto& t) { ASSERT_EQ(chown(t.apps_.c_str(), 65534, 65534), 0); },
+       good,
+       signedGood,
+       {"2.0.0", "SIGNATURE"},
+       1,
+       "the folder APPS does not belong to root"},
+      {"a folder above it writable by everyone",
+       [](auto& t) { fs::permissions(t.apps_, fs::perms(01777)); },
+       good,
+       signedGood,
+       {"2.0.0", "SIGNATURE"},
+       1,
+       "the folder APPS may be written by users other than root"},
+      {"the same version",
+       nullptr,
+       releaseArchive(own, own),
+       "timestamp:1\tversion:" + own,
+       {own, "SIGNATURE"},
+       1,
+       "the release " + own + " is not newer than the installed " + own},
+      {"an older version",
+       nullptr,
+       releaseArchive("1.0.0", "1.0.0"),
+       "timestamp:1\tversion:1.0.0",
+       {"1.0.0", "SIGNATURE"},
+       1,
+       "the release 1.0.0 is not newer than the installed " + own},
+      {"no signed version",
+       nullptr,
+       good,
+       "timestamp:1\tfile:Halvex.tar.gz",
+       {"2.0.0", "SIGNATURE"},
+       1,
+       std::string(errors::kSignedVersionMissing)},
+      {"another version announced than signed",
+       nullptr,
+       good,
+       signedGood,
+       {"3.0.0", "SIGNATURE"},
+       1,
+       errors::signedVersionMismatch("2.0.0", "3.0.0")},
+      {"an extra argument naming another folder",
+       nullptr,
+       good,
+       signedGood,
+       {"OTHER", "2.0.0", "SIGNATURE"},
+       2,
+       "usage"},
+      {"an executable that cannot start here",
+       nullptr,
+       releaseArchive("2.0.0", "2.0.0; exit 3"),
+       signedGood,
+       {"2.0.0", "SIGNATURE"},
+       1,
+       "the new version cannot start on this system: `halvex --version` exited with status 3"},
+      {"an executable that names another version",
+       nullptr,
+       releaseArchive("2.0.0", "2.0.1"),
+       signedGood,
+       {"2.0.0", "SIGNATURE"},
+       1,
+       "the new version names itself 2.0.1, not 2.0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layOut();
+    const fs::path otherBundle = base_->path() / "other" / "Halvex";
+    fs::create_directories(otherBundle.parent_path());
+    testing::makeBundle(otherBundle, "1.0.0");
+    const auto otherOriginal = testing::snapshotTree(otherBundle);
+    if (c.prepare) c.prepare(*this);
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string& argument : arguments)
+      if (argument == "OTHER") argument = otherBundle.string();
+
+    auto done = run(c.archive, c.comment, arguments);
+    EXPECT_EQ(done.status, c.status) << done.output;
+    std::string expected = c.error;
+    for (auto [word, path] : {std::pair{"BUNDLE", bundle_}, std::pair{"APPS", apps_}})
+      if (auto at = expected.find(word); at != std::string::npos)
+        expected.replace(at, std::string(word).size(), path.string());
+    if (c.status == 2) {
+      EXPECT_TRUE(done.output.starts_with(expected)) << done.output;
+    } else {
+      EXPECT_EQ(done.output, "halvex-bundle-swap: " + expected + "\n");
+    }
+    EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";
+    EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+    EXPECT_TRUE(testing::snapshotTree(otherBundle) == otherOriginal) << "the other folder changed";
+    EXPECT_EQ(testing::listDirectory(otherBundle.parent_path()), "Halvex");
+  }
+}
+
+TEST_F(BundleSwapHelper, a_helper_outside_a_bundle_installs_nothing) {
+  const fs::path lonely = base_->path() / "lonely";
+  fs::create_directories(lonely);
+  fs::copy_file(HALVEX_BUNDLE_SWAP_FOR_TESTS, lonely / kBundleSwapHelperName);
+  auto done = run(releaseArchive("2.0.0", "2.0.0"), "timestamp:1\tversion:2.0.0", {"2.0.0", "SIGNATURE"},
+                  lonely / kBundleSwapHelperName);
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(done.output,
+            "halvex-bundle-swap: " + lonely.string() + " is not a bundle that an install may replace\n");
+  EXPECT_EQ(testing::listDirectory(lonely), std::string(kBundleSwapHelperName));
+  EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";
+}
+
+// The race of a caller who swaps a folder on the bundle's path for a symbolic link while the helper runs,
+// over and over: the folder above the bundle for a link to a decoy folder, and the bundle's folder for a
+// link to a decoy bundle. Each swap is one atomic exchange with the link, and a second one puts the folder
+// back. The helper must work inside its own bundle's folder or refuse; never may anything outside it change,
+// nor anything be left beside it. (The racer here is root, stronger than any user: a user cannot rename
+// anything in folders that only root may write, which the helper requires.)
+TEST_F(BundleSwapHelper, a_racer_swapping_folders_for_links_never_gets_anything_outside_the_bundle_changed) {
+  // The release carries the helper, so that each round starts it from the bundle again.
+  testing::ArchiveBuilder builder;
+  testing::addBundleEntries(builder, "Halvex", "2.0.0");
+  builder.file("Halvex/halvex-bundle-swap", testing::readFile(HALVEX_BUNDLE_SWAP_FOR_TESTS), 0755);
+  const std::string archive = builder.finish();
+  // A marked bundle with a file of the helper's name that cannot be started, as a system folder where a
+  // user planted both would be: only the helper's own file, not its name, tells its bundle.
+  const fs::path decoys = base_->path() / "decoys";
+  testing::makeBundle(decoys / "Halvex", "1.0.0");
+  fs::copy_file(HALVEX_BUNDLE_SWAP_FOR_TESTS, decoys / "Halvex" / kBundleSwapHelperName);
+  fs::permissions(decoys / "Halvex" / kBundleSwapHelperName, fs::perms(0644));
+  const auto decoysBefore = testing::snapshotTree(decoys);
+  const fs::path parentLink = base_->path() / "link";
+  const fs::path bundleLink = apps_ / "link";
+  fs::create_directory_symlink(decoys, parentLink);
+  fs::create_directory_symlink(decoys / "Halvex", bundleLink);
+
+  std::atomic<bool> racing{true};
+  std::atomic<int> swaps{0};
+  std::thread racer([&] {
+    const std::pair<fs::path, fs::path> pairs[] = {{apps_, parentLink}, {bundle_, bundleLink}};
+    while (racing) {
+      for (const auto& [folder, link] : pairs) {
+        if (renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) continue;
+        ++swaps;
+        (void)renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+      }
+    }
+  });
+  int installed = 0;
+  int refused = 0;
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    auto done = run(archive, "timestamp:1\tversion:2.0.0");
+    (done.status == 0 ? installed : refused)++;
+  }
+  racing = false;
+  racer.join();
+  std::printf("%d swaps; %d installs went through, %d were refused\n", swaps.load(), installed, refused);
+
+  EXPECT_GT(swaps.load(), kRounds);
+  EXPECT_TRUE(testing::snapshotTree(decoys) == decoysBefore)
+      << "the decoy changed: " << testing::runBundle(decoys / "Halvex");
+  EXPECT_EQ(testing::listDirectory(base_->path()), "apps, decoys, link");
+  EXPECT_TRUE(fs::is_symlink(parentLink));
+  // The bundle's folder may end up under the link's name when an install exchanged the link away: what
+  // matters is that both names hold a bundle or a link, and nothing else was left.
+  EXPECT_EQ(testing::listDirectory(apps_), "Halvex, link");
+  const std::string runs = testing::runBundle(bundle_);
+  EXPECT_TRUE(runs == "halvex 2.0.0" || runs == "halvex " + std::string(settings::kVersion)) << runs;
+  for (const auto& entry : fs::recursive_directory_iterator(apps_)) {
+    struct stat info {};
+    ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace halvex::updater

@@ -1,0 +1,90 @@
+#include "services/updater/install/privileged_install.h"
+
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "services/updater/errors.h"
+#include "services/updater/file_descriptor.h"
+
+namespace halvex::updater {
+namespace {
+
+Error moveFailed() {
+  return fail(std::string(errors::kMoveFailed));
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Sends the whole archive to the helper's standard input. A helper (or a pkexec) that exits without reading
+// it is no error here: its exit status tells.
+void sendArchive(int socketFd, std::span<const std::uint8_t> archive) {
+  const auto* data = archive.data();
+  std::size_t left = archive.size();
+  while (left > 0) {
+    // MSG_NOSIGNAL: a reader that went away must not end this process with SIGPIPE.
+    ssize_t sent = send(socketFd, data, left, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += sent;
+    left -= static_cast<std::size_t>(sent);
+  }
+}
+
+}  // namespace
+
+bool onlyRootMayChange(const std::filesystem::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+Result<void> installWithPkexec(const PrivilegedInstall& request) {
+  if (!request.helper.is_absolute() || !isExecutableFile(request.helper) ||
+      !onlyRootMayChange(request.helper) || !onlyRootMayChange(request.helper.parent_path()) ||
+      !isExecutableFile(request.pkexec)) {
+    return moveFailed();
+  }
+
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return moveFailed();
+  UniqueFd ours(sockets[0]);
+  UniqueFd theirs(sockets[1]);
+
+  std::vector<std::string> arguments = {request.pkexec.string(), request.helper.string(), request.version,
+                                        request.signature};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  theirs.reset();
+  if (spawned != 0) return moveFailed();
+
+  sendArchive(ours.get(), request.archive);
+  shutdown(ours.get(), SHUT_WR);
+  ours.reset();
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return moveFailed();
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return moveFailed();
+  return {};
+}
+
+}  // namespace halvex::updater

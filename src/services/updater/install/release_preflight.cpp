@@ -1,0 +1,205 @@
+#include "services/updater/install/release_preflight.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "release/signature.h"
+#include "services/updater/file_descriptor.h"
+
+namespace halvex::updater {
+namespace {
+
+// What the executable may print: a version, or a loader's complaint. Anything past it is read and dropped.
+constexpr std::size_t kOutputCap = 4096;
+constexpr std::size_t kShownCap = 200;
+// In the child: the bundle's directory, through which the executable is started (so that it finds what it
+// brings beside it, as it would once installed), and the pipe that reports a failed exec.
+constexpr int kBundleFd = 3;
+constexpr int kExecFailureFd = 4;
+
+Error cannotStart(std::string_view reason) {
+  return fail("the new version cannot start on this system: " + std::string(reason));
+}
+
+// The first line of `text`, without surrounding blanks, short enough for one log line.
+std::string firstLine(std::string_view text) {
+  std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  text.remove_prefix(start);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  std::string line(text.substr(0, kShownCap));
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return line;
+}
+
+// Everything printed, on one line: a version alone is itself, anything more shows as printed.
+std::string allOnOneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (blank) {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    }
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  if (line.size() > kShownCap) line.resize(kShownCap);
+  return line;
+}
+
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+bool makePipe(Pipe& pipe) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pipe.read.reset(fds[0]);
+  pipe.write.reset(fds[1]);
+  return true;
+}
+
+// In the forked child: only async-signal-safe calls from here to the exec.
+struct ChildFds {
+  int bundle;
+  int out;
+  int err;
+  int execFailure;
+};
+
+[[noreturn]] void runChild(const ChildFds& fds, const PreflightOptions& options, const char* executable,
+                           char* const argv[], char* const envp[]) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // Each descriptor is moved above the numbers it goes to first, so that no dup2 overwrites a source.
+  int bundle = fcntl(fds.bundle, F_DUPFD_CLOEXEC, 10);
+  int failure = fcntl(fds.execFailure, F_DUPFD_CLOEXEC, 10);
+  int out = fcntl(fds.out, F_DUPFD_CLOEXEC, 10);
+  int err = fcntl(fds.err, F_DUPFD_CLOEXEC, 10);
+  if (devnull < 0 || bundle < 0 || failure < 0 || out < 0 || err < 0 || dup2(devnull, STDIN_FILENO) < 0 ||
+      dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 || dup2(bundle, kBundleFd) < 0 ||
+      dup3(failure, kExecFailureFd, O_CLOEXEC) < 0) {
+    _exit(126);
+  }
+  // Nothing of ours goes with it: not the install's other directories, not the archive's socket.
+  if (close_range(kExecFailureFd + 1, ~0U, 0) != 0) _exit(126);
+  if (options.user) {
+    // Groups first, user last: once the user is changed, nothing else may be changed.
+    if (setgroups(0, nullptr) != 0 ||
+        setresgid(options.user->gid, options.user->gid, options.user->gid) != 0 ||
+        setresuid(options.user->uid, options.user->uid, options.user->uid) != 0) {
+      _exit(126);
+    }
+    if (getuid() == 0 || geteuid() == 0) _exit(126);
+  }
+  execve(executable, argv, envp);
+  int reason = errno;
+  (void)!write(kExecFailureFd, &reason, sizeof reason);
+  _exit(127);
+}
+
+// Reads both pipes to their end, or until the time is up. False when it is up.
+bool collect(Pipe& out, Pipe& err, std::string& outText, std::string& errText,
+             std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::array<pollfd, 2> polled{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0}};
+  std::array<std::string*, 2> texts{&outText, &errText};
+  std::array<char, 1024> buffer{};
+  while (polled[0].fd >= 0 || polled[1].fd >= 0) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    int ready = poll(polled.data(), polled.size(), static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return false;
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      if (polled[i].fd < 0 || polled[i].revents == 0) continue;
+      ssize_t got = read(polled[i].fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        polled[i].fd = -1;
+        continue;
+      }
+      std::size_t room = kOutputCap - std::min(kOutputCap, texts[i]->size());
+      texts[i]->append(buffer.data(), std::min(room, static_cast<std::size_t>(got)));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
+                                const PreflightOptions& options) {
+  const std::string name(kBundleExecutableName);
+  struct stat info {};
+  if (fstatat(bundleFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return cannotStart(name + ": " + osErrorText(errno));
+  if (!S_ISREG(info.st_mode)) return cannotStart(name + " is not a file");
+
+  Pipe out;
+  Pipe err;
+  Pipe execFailure;
+  if (!makePipe(out) || !makePipe(err) || !makePipe(execFailure)) return osError(errno);
+  // Built before the fork: the child may not allocate.
+  const std::string executable = "/proc/self/fd/" + std::to_string(kBundleFd) + "/" + name;
+  std::string arg0 = name;
+  std::string arg1 = "--version";
+  std::string path = "PATH=/usr/bin:/bin";
+  std::string locale = "LC_ALL=C";
+  std::array<char*, 3> argv{arg0.data(), arg1.data(), nullptr};
+  std::array<char*, 3> envp{path.data(), locale.data(), nullptr};
+
+  pid_t child = fork();
+  if (child < 0) return osError(errno);
+  if (child == 0) {
+    runChild({bundleFd, out.write.get(), err.write.get(), execFailure.write.get()}, options,
+             executable.c_str(), argv.data(), envp.data());
+  }
+  out.write.reset();
+  err.write.reset();
+  execFailure.write.reset();
+
+  std::string printed;
+  std::string complained;
+  const bool ended = collect(out, err, printed, complained, options.timeLimit);
+  if (!ended) kill(child, SIGKILL);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return osError(errno);
+  }
+  if (!ended) return cannotStart("`" + name + " --version` did not finish in time");
+  int execError = 0;
+  if (read(execFailure.read.get(), &execError, sizeof execError) == sizeof execError)
+    return cannotStart(name + ": " + osErrorText(execError));
+  if (WIFSIGNALED(status))
+    return cannotStart("`" + name + " --version` ended with signal " + std::to_string(WTERMSIG(status)));
+  if (WEXITSTATUS(status) != 0) {
+    std::string reason = firstLine(complained);
+    if (reason.empty())
+      reason = "`" + name + " --version` exited with status " + std::to_string(WEXITSTATUS(status));
+    return cannotStart(reason);
+  }
+  const std::string version = allOnOneLine(printed);
+  if (!sameVersion(version, expectedVersion))
+    return fail("the new version names itself " + (version.empty() ? std::string("nothing") : version) +
+                ", not " + std::string(expectedVersion));
+  return {};
+}
+
+}  // namespace halvex::updater

@@ -1,0 +1,122 @@
+#include "services/updater/install/release_preflight.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "services/updater/file_descriptor.h"
+#include "services/updater/install/install.h"
+#include "services/updater/testing/archives.h"
+#include "services/updater/testing/fixtures.h"
+
+namespace halvex::updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReleasePreflight : public ::testing::Test {
+ protected:
+  Result<void> check(const std::string& script, fs::perms mode = fs::perms(0755)) {
+    testing::writeFile(bundle_ / "halvex", script);
+    fs::permissions(bundle_ / "halvex", mode);
+    return checkNow();
+  }
+  Result<void> checkNow() {
+    UniqueFd fd(open(bundle_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return checkReleaseStarts(fd.get(), "2.0.0");
+  }
+
+  testing::TempDir dir_;
+  fs::path bundle_ = [this] {
+    fs::create_directories(dir_.path() / "staged");
+    return dir_.path() / "staged";
+  }();
+};
+
+TEST_F(ReleasePreflight, the_executable_must_run_and_print_the_version_it_is_installed_as) {
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* error;  // nullptr: it passes
+  };
+  const Case cases[] = {
+      {"the version", "#!/bin/sh\n[ \"$1\" = --version ] && echo 2.0.0\n", nullptr},
+      {"the version with a v", "#!/bin/sh\necho v2.0.0\n", nullptr},
+      {"another version", "#!/bin/sh\necho 2.0.1\n", "the new version names itself 2.0.1, not 2.0.0"},
+      {"nothing", "#!/bin/sh\n", "the new version names itself nothing, not 2.0.0"},
+      {"more than the version", "#!/bin/sh\necho 2.0.0; echo started\n",
+       "the new version names itself 2.0.0 started, not 2.0.0"},
+      {"a failure with a reason",
+       "#!/bin/sh\necho 2.0.0\necho 'GLIBC_2.99 not found' >&2\necho more >&2\nexit 1\n",
+       "the new version cannot start on this system: GLIBC_2.99 not found"},
+      {"a silent failure", "#!/bin/sh\nexit 3\n",
+       "the new version cannot start on this system: `halvex --version` exited with status 3"},
+      {"a missing interpreter", "#!/nonexistent/sh\necho 2.0.0\n",
+       "the new version cannot start on this system: halvex: No such file or directory"},
+      {"a crash", "#!/bin/sh\nkill -SEGV $$\n",
+       "the new version cannot start on this system: `halvex --version` ended with signal 11"},
+      {"an environment of its own", "#!/bin/sh\n[ -z \"$HOME$DISPLAY\" ] && echo 2.0.0\n", nullptr},
+      {"nothing of ours open", "#!/bin/sh\n[ -e /proc/self/fd/5 ] || echo 2.0.0\n", nullptr},
+  };
+  setenv("DISPLAY", ":99", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto checked = check(c.script);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(checked.ok()) << checked.error().message;
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error().message, c.error);
+    }
+  }
+  unsetenv("DISPLAY");
+  auto notExecutable = check("#!/bin/sh\necho 2.0.0\n", fs::perms(0644));
+  ASSERT_FALSE(notExecutable.ok());
+  EXPECT_EQ(notExecutable.error().message,
+            "the new version cannot start on this system: halvex: Permission denied");
+}
+
+TEST_F(ReleasePreflight, an_executable_without_its_shared_library_cannot_start) {
+  fs::copy_file(HALVEX_PREFLIGHT_PROBE, bundle_ / "halvex");
+  auto missing = checkNow();
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.error().message.starts_with("the new version cannot start on this system: "))
+      << missing.error().message;
+  EXPECT_NE(missing.error().message.find("error while loading shared libraries"), std::string::npos)
+      << missing.error().message;
+  // With the library beside it, where it looks ($ORIGIN), it starts.
+  fs::copy_file(HALVEX_PREFLIGHT_PROBE_LIB, bundle_ / fs::path(HALVEX_PREFLIGHT_PROBE_LIB).filename());
+  auto found = checkNow();
+  EXPECT_TRUE(found.ok()) << found.error().message;
+}
+
+TEST_F(ReleasePreflight, an_install_of_a_release_that_cannot_start_leaves_the_old_bundle_running) {
+  const fs::path apps = dir_.path() / "apps";
+  const fs::path bundle = apps / "Halvex";
+  testing::makeBundle(bundle, "1.4.0");
+  const auto original = testing::snapshotTree(bundle);
+  testing::ArchiveBuilder broken;
+  testing::addBundleEntries(broken, "Halvex", "2.0.0");
+  broken.file("Halvex/halvex", "#!/bin/sh\necho 'version GLIBC_2.99 not found' >&2\nexit 1\n", 0755);
+  const std::string archive = broken.finish();
+  Update update;
+  update.version = "2.0.0";
+  update.bundlePath = bundle;
+  auto installed = install(update, testing::bytesOf(archive), bundle / "halvex");
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error().message,
+            "the new version cannot start on this system: version GLIBC_2.99 not found");
+  EXPECT_EQ(testing::snapshotTree(bundle), original);
+  EXPECT_EQ(testing::listDirectory(apps), "Halvex");
+
+  // The same install of a release that starts goes through.
+  auto good = install(update, testing::bytesOf(testing::bundleArchive("Halvex", "2.0.0")), bundle / "halvex");
+  ASSERT_TRUE(good.ok()) << good.error().message;
+  EXPECT_EQ(testing::runBundle(bundle), "halvex 2.0.0");
+}
+
+}  // namespace
+}  // namespace halvex::updater
