@@ -33,7 +33,7 @@ void call(const ipc::CommandTable& table, const std::shared_ptr<ipc::testing::Fa
   const ipc::Handler* handler = table.find(command);
   if (handler == nullptr) std::abort();
   int answers = 0;
-  (*handler)(std::move(request), ipc::Responder(command, [&answers](ipc::Answer) { ++answers; }));
+  (*handler)(std::move(request), ipc::Responder(command, [&answers](const ipc::Answer&) { ++answers; }));
   if (answers != 1) std::abort();
 }
 
