@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "services/updater/archive_extract.h"
-#include "services/updater/tree_removal.h"
+#include "services/updater/install/archive_extract.h"
+#include "services/updater/install/tree_removal.h"
 
 namespace {
 
