@@ -21,7 +21,6 @@
 namespace halvex::notification {
 namespace {
 
-
 std::mutex& libnotifyLock() {
   static std::mutex lock;
   return lock;
