@@ -39,7 +39,7 @@ struct ServiceBindings {
 
 // In registration order: the application's services "notification", "opener", "halvex-push",
 // "halvex-lock", "updater", "dialog", then the built-in ones "path", "event", "window", "webview", "app",
-// "resources", "image", "menu", whose manifests are the "core:" families and whose page scripts are the
+// "image", "resources", "menu" (the order of the catalogue's "core:default" group), whose manifests are the "core:" families and whose page scripts are the
 // bootstrap's own (ipc::builtInServicePageScripts), so their records carry none. "halvex-push" and
 // "halvex-lock" exist by name only: no page script, no command, no state.
 std::vector<ServiceRecord> shippedServices(const ServiceBindings& bindings = {});
