@@ -8,7 +8,12 @@ function run(command, args, { env = process.env, timeoutMs = 15000, input } = {}
     const child = execFile(command, args, { env, timeout: timeoutMs, maxBuffer: 16 << 20 }, (error, stdout, stderr) => {
       resolve({ code: error ? (typeof error.code === 'number' ? error.code : -1) : 0, stdout, stderr });
     });
-    if (input !== undefined) child.stdin.end(input);
+    if (input !== undefined) {
+      // A command that ends without reading its input closes the pipe first (EPIPE); its exit status says
+      // whether it worked.
+      child.stdin.on('error', () => {});
+      child.stdin.end(input);
+    }
   });
 }
 
