@@ -53,13 +53,11 @@ HttpOptions httpOptionsFor(const UpdaterState& state, std::vector<Header> header
   return options;
 }
 
-// Whether the response announces more than `maxBytes`: such a body fails on its headers, instead of after a
-// body that a hostile server may never send.
-bool announcesMoreThan(const ResponseHead& head, std::size_t maxBytes) {
+// The length the response announces, if it announces a valid one. A body announced over its bound fails on
+// the headers, instead of after a body that a hostile server may never send.
+std::optional<std::uint64_t> announcedLength(const ResponseHead& head) {
   auto value = head.header("content-length");
-  if (!value) return false;
-  auto length = parseContentLength(*value);
-  return length && *length > maxBytes;
+  return value ? parseContentLength(*value) : std::nullopt;
 }
 
 std::string manifestTooLarge(std::size_t maxBytes) {
@@ -86,7 +84,8 @@ class ManifestSink : public ResponseSink {
   bool onHead(const ResponseHead& head) override {
     headSeen = true;
     status = head.status;
-    tooLarge = isSuccess(head.status) && announcesMoreThan(head, maxBytes_);
+    const auto length = announcedLength(head);
+    tooLarge = isSuccess(head.status) && length && *length > maxBytes_;
     return isSuccess(head.status) && !tooLarge;
   }
   Result<void> onBody(std::span<const std::uint8_t> chunk) override {
@@ -119,9 +118,9 @@ class ArchiveSink : public ResponseSink {
   bool onHead(const ResponseHead& head) override {
     status = head.status;
     if (!isSuccess(head.status)) return false;
-    tooLarge = announcesMoreThan(head, maxBytes_);
+    total_ = announcedLength(head);
+    tooLarge = total_ && *total_ > maxBytes_;
     if (tooLarge) return false;
-    if (auto length = head.header("content-length")) total_ = parseContentLength(*length);
     if (total_) {
       archive.reserve(static_cast<std::size_t>(*total_));
       if (*total_ >= kBackgroundHashingFrom) startBackgroundHashing();
