@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ipc/call_command_for_tests.h"
 #include "services/updater/command_table.h"
 #include "services/updater/feed/state.h"
 
@@ -33,9 +34,7 @@ class UpdaterService : public ::testing::Test {
   // The answer of `command` with no arguments; still empty while a spawned task holds the call.
   std::shared_ptr<std::optional<ipc::Answer>> call(const services::ServiceRecord& record,
                                                    const std::string& command) {
-    ipc::Request request;
-    request.command = "plugin:updater|" + command;
-    request.shortCommand = command;
+    ipc::Request request = ipc::testing::pageCall("updater", command);
     auto answer = std::make_shared<std::optional<ipc::Answer>>();
     const ipc::Handler* handler = record.commands.find(command);
     EXPECT_NE(handler, nullptr) << command;
