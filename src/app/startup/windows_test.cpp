@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "app/startup/builder.h"
 #include "app/startup/fake_host_for_tests.h"
 #include "app/startup/page_interface.h"
+#include "ipc/page_scripts.h"
+#include "services/registry/shipped_services.h"
 
 namespace halvex::app {
 namespace {
 
-// The page library comes after every service's page script and before the web view's own scripts, core
-// bundle first, then the services' modules in registration order: notification, opener, updater, dialog.
+// The page library comes after every service's page script and before the web view's own scripts: the
+// core bundle first, then the shipped services' modules in their registration order.
 TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   testing::FakeHost host;
   Builder builder("k");
@@ -27,27 +34,33 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   WindowRecord record = (*app)->context().config().windows.front();
   record.zoomHotkeysEnabled = true;
   const std::vector<ipc::InitScript> scripts = initScriptsFor(**app, record);
-  std::vector<std::string> markers;
-  for (const ipc::InitScript& script : scripts) {
-    for (const char* marker : {"servicePageScript()", "__BRIDGE_IIFE__", "__BRIDGE_PLUGIN_DIALOG__",
-                               "__BRIDGE_PLUGIN_NOTIFICATION__", "__BRIDGE_PLUGIN_OPENER__",
-                               "__BRIDGE_PLUGIN_UPDATER__", "deltaY"}) {
-      if (script.source.find(marker) != std::string::npos) markers.emplace_back(marker);
-    }
-    EXPECT_TRUE(script.mainFrameOnly);
+  for (const ipc::InitScript& script : scripts) EXPECT_TRUE(script.mainFrameOnly);
+
+  std::vector<std::string> expected = {"servicePageScript()", ipc::pageLibraryScript()};
+  for (const services::ServiceRecord& service : services::shippedServices()) {
+    if (service.pageModule) expected.push_back(ipc::compactScript(*service.pageModule));
   }
-  EXPECT_EQ(markers,
-            (std::vector<std::string>{"servicePageScript()", "__BRIDGE_IIFE__",
-                                      "__BRIDGE_PLUGIN_NOTIFICATION__", "__BRIDGE_PLUGIN_OPENER__",
-                                      "__BRIDGE_PLUGIN_UPDATER__", "__BRIDGE_PLUGIN_DIALOG__", "deltaY"}));
-  // The zoom-keys script is the last one; the five library scripts come right before it.
-  ASSERT_GE(scripts.size(), 6u);
-  EXPECT_NE(scripts[scripts.size() - 6].source.find("var __BRIDGE_IIFE__"), std::string::npos);
+  ASSERT_GE(expected.size(), 3u) << "the shipped services have page modules";
+  ASSERT_GE(scripts.size(), expected.size() + 1);
+  std::vector<std::string> seen;
+  for (const ipc::InitScript& script : scripts) seen.push_back(script.source);
+  // The library's scripts come right before the zoom keys, which come last, and after the service script.
+  const auto libraryStart = seen.end() - static_cast<std::ptrdiff_t>(expected.size());
+  EXPECT_EQ(std::vector<std::string>(libraryStart, seen.end() - 1),
+            std::vector<std::string>(expected.begin() + 1, expected.end()));
+  const auto service = std::find_if(seen.begin(), seen.end(), [&](const std::string& source) {
+    return source.find(expected.front()) != std::string::npos;
+  });
+  EXPECT_LT(service, libraryStart);
+  EXPECT_NE(seen.back().find("deltaY"), std::string::npos);
 }
 
 TEST(Windows, ThePageLibraryIsCompactAndComplete) {
   const std::vector<std::string> library = pageInterfaceScripts();
-  ASSERT_EQ(library.size(), 5u);
+  std::size_t modules = 0;
+  for (const services::ServiceRecord& service : services::shippedServices())
+    modules += service.pageModule ? 1 : 0;
+  ASSERT_EQ(library.size(), 1 + modules);
   for (const std::string& script : library) {
     EXPECT_EQ(script.find("__RAW_"), std::string::npos);
     EXPECT_EQ(script.find("\n//"), std::string::npos) << "comment lines are dropped";
