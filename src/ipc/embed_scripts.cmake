@@ -1,8 +1,8 @@
 # Writes OUTPUT: a C++ source that holds every script of every .js file directly in SCRIPT_DIR (node tests,
-# *.test.js, excepted) as a raw string literal, looked up by file name without extension through
-# {NAMESPACE}::embeddedScript(), which HEADER declares.
+# *.test.js, and their case tables, *.cases.js, excepted) as a raw string literal, looked up by file name
+# without extension through {NAMESPACE}::embeddedScript(), which HEADER declares.
 file(GLOB SCRIPTS ${SCRIPT_DIR}/*.js)
-list(FILTER SCRIPTS EXCLUDE REGEX "\\.test\\.js$")
+list(FILTER SCRIPTS EXCLUDE REGEX "\\.(test|cases)\\.js$")
 list(SORT SCRIPTS)
 set(delimiter "halvexjs")
 set(entries "")

@@ -209,7 +209,24 @@ function serviceModuleSource(name) {
   return compact(fs.readFileSync(path.join(servicesDir, name, `${name}_module.js`), 'utf8'))
 }
 
+// The services whose folders hold a page-library module (services/{name}/{name}_module.js), by name.
+function serviceModuleNames() {
+  return fs
+    .readdirSync(servicesDir)
+    .filter((name) => fs.existsSync(path.join(servicesDir, name, `${name}_module.js`)))
+    .sort()
+}
+
+// The library cases those services keep beside their modules (services/{name}/{name}_module.cases.js, each a
+// function of the markers the library test replaces random ids with).
+function serviceModuleCases(markers) {
+  return serviceModuleNames().flatMap((name) => {
+    const file = path.join(servicesDir, name, `${name}_module.cases.js`)
+    return fs.existsSync(file) ? require(file)(markers) : []
+  })
+}
+
 const tick = () => new Promise((resolve) => setImmediate(resolve))
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
-module.exports = { source, fill, compact, librarySource, serviceModuleSource, templateValue, makeWindow, pageWithInvoke, loadBridge, loadService, FakeElement, FakeEvent, tick, sleep }
+module.exports = { source, fill, compact, librarySource, serviceModuleSource, serviceModuleNames, serviceModuleCases, templateValue, makeWindow, pageWithInvoke, loadBridge, loadService, FakeElement, FakeEvent, tick, sleep }

@@ -3,7 +3,7 @@
 // argument keys as the wire carries them, and what it makes of the answer.
 const test = require('node:test')
 const assert = require('node:assert/strict')
-const { makeWindow, source, fill, librarySource, serviceModuleSource, loadService, tick } = require('./harness')
+const { makeWindow, source, fill, librarySource, serviceModuleSource, serviceModuleNames, serviceModuleCases, loadService, tick } = require('./harness')
 
 const CALLBACK = '<callback id>'
 const CHANNEL = '<channel>'
@@ -58,7 +58,7 @@ function libraryPage() {
   B.mocks.mockConvertFileSrc('linux')
   state.expected = [['plugin:notification|is_permission_granted', {}, null]]
   loadService(page, 'notification', {}, { __TEMPLATE_windows__: 'false' })
-  for (const name of ['dialog', 'notification', 'opener', 'updater']) page.run(serviceModuleSource(name))
+  for (const name of serviceModuleNames()) page.run(serviceModuleSource(name))
   return { page, B, state }
 }
 
@@ -320,92 +320,9 @@ const cases = [
   { fns: ['tray.TrayIcon#setIcon'], run: (B) => new B.tray.TrayIcon(8, 't').setIcon(null), calls: [['plugin:tray|set_icon', { rid: 8, icon: null }, null]], result: null },
   { fns: ['tray.TrayIcon#setMenu'], run: (B) => new B.tray.TrayIcon(8, 't').setMenu(new B.menu.Menu(3, 'm')), calls: [['plugin:tray|set_menu', { rid: 8, menu: [3, 'Menu'] }, null]], result: null },
   { fns: ['tray.TrayIcon#setIconWithAsTemplate'], run: (B) => new B.tray.TrayIcon(8, 't').setIconWithAsTemplate(image(B), true), calls: [['plugin:tray|set_icon_with_as_template', { rid: 8, icon: 9, asTemplate: true }, null]], result: null },
-  // dialog
-  { fns: ['dialog.message'], run: (B) => B.dialog.message('m', { title: 't', kind: 'info', okLabel: 'Fine' }), calls: [['plugin:dialog|message', { message: 'm', title: 't', kind: 'info', buttons: { OkCustom: 'Fine' } }, 'Fine']], result: 'Fine' },
-  { fns: [], run: (B) => B.dialog.message('m', 'Title'), calls: [['plugin:dialog|message', { message: 'm', title: 'Title' }, 'Ok']], result: 'Ok' },
-  { fns: [], run: (B) => B.dialog.message('m', { buttons: { yes: 'Y', no: 'N', cancel: 'C' } }), calls: [['plugin:dialog|message', { message: 'm', buttons: { YesNoCancelCustom: ['Y', 'N', 'C'] } }, 'N']], result: 'N' },
-  { fns: [], run: (B) => B.dialog.message('m', { buttons: { ok: 'O', cancel: 'C' } }), calls: [['plugin:dialog|message', { message: 'm', buttons: { OkCancelCustom: ['O', 'C'] } }, 'C']], result: 'C' },
-  { fns: ['dialog.ask'], run: (B) => B.dialog.ask('q?'), calls: [['plugin:dialog|message', { message: 'q?', buttons: 'YesNo' }, 'Yes']], result: true },
-  { fns: [], run: (B) => B.dialog.ask('q?', { cancelLabel: 'Stop' }), calls: [['plugin:dialog|message', { message: 'q?', buttons: { OkCancelCustom: ['Yes', 'Stop'] } }, 'Stop']], result: false },
-  { fns: ['dialog.confirm'], run: (B) => B.dialog.confirm('c?', { okLabel: 'Proceed' }), calls: [['plugin:dialog|message', { message: 'c?', buttons: { OkCancelCustom: ['Proceed', 'Cancel'] } }, 'Proceed']], result: true },
-  { fns: [], run: (B) => B.dialog.confirm('c?', 'T'), calls: [['plugin:dialog|message', { message: 'c?', title: 'T', buttons: 'OkCancel' }, 'Cancel']], result: false },
-  { fns: ['dialog.open'], run: (B) => B.dialog.open({ multiple: true }), calls: [['plugin:dialog|open', { options: { multiple: true } }, ['/a']]], result: ['/a'] },
-  { fns: ['dialog.save'], run: (B) => B.dialog.save(), calls: [['plugin:dialog|save', { options: {} }, null]], result: null },
-  // notification
-  { fns: ['notification.sendNotification'], run: (B) => B.notification.sendNotification({ title: 'Hi', body: 'b' }), calls: [['plugin:notification|notify', { options: { title: 'Hi', body: 'b' } }, null]], result: undefined },
-  { fns: [], run: (B) => B.notification.sendNotification('Hello'), calls: [['plugin:notification|notify', { options: { title: 'Hello' } }, null]], result: undefined },
-  { fns: ['notification.requestPermission'], run: (B) => B.notification.requestPermission(), calls: [['plugin:notification|request_permission', {}, 'granted']], result: 'granted' },
-  { fns: ['notification.isPermissionGranted'], run: (B) => B.notification.isPermissionGranted(), calls: [], result: true },
-  { fns: ['notification.registerActionTypes'], run: (B) => B.notification.registerActionTypes([{ id: 'a' }]), calls: [['plugin:notification|register_action_types', { types: [{ id: 'a' }] }, null]], result: null },
-  { fns: ['notification.cancel'], run: (B) => B.notification.cancel([1]), calls: [['plugin:notification|cancel', { notifications: [1] }, null]], result: undefined },
-  { fns: ['notification.cancelAll'], run: (B) => B.notification.cancelAll(), calls: [['plugin:notification|cancel', {}, null]], result: undefined },
-  { fns: ['notification.removeActive'], run: (B) => B.notification.removeActive([{ id: 1 }]), calls: [['plugin:notification|remove_active', { notifications: [{ id: 1 }] }, null]], result: null },
-  { fns: ['notification.removeAllActive'], run: (B) => B.notification.removeAllActive(), calls: [['plugin:notification|remove_active', {}, null]], result: null },
-  { fns: ['notification.createChannel'], run: (B) => B.notification.createChannel({ id: 'c', name: 'C', importance: 3 }), calls: [['plugin:notification|create_channel', { id: 'c', name: 'C', importance: 3 }, null]], result: null },
-  { fns: ['notification.removeChannel'], run: (B) => B.notification.removeChannel('c'), calls: [['plugin:notification|delete_channel', { id: 'c' }, null]], result: null },
-  { fns: ['notification.onNotificationReceived'], run: (B) => B.notification.onNotificationReceived(() => {}), calls: [['plugin:notification|register_listener', { event: 'notification', handler: CHANNEL }, null]], result: (r) => r.event === 'notification' },
-  { fns: ['notification.onAction'], run: (B) => B.notification.onAction(() => {}), calls: [['plugin:notification|register_listener', { event: 'actionPerformed', handler: CHANNEL }, null]], result: (r) => r.event === 'actionPerformed' },
-  {
-    fns: ['notification.Schedule', 'notification.Schedule.at', 'notification.Schedule.interval', 'notification.Schedule.every'],
-    run: (B) => [B.notification.Schedule.at('d'), B.notification.Schedule.interval({ hour: 1 }, true), B.notification.Schedule.every('day', 2)],
-    calls: [],
-    result: [
-      { class: 'Schedule', at: { date: 'd', repeating: false, allowWhileIdle: false }, interval: undefined, every: undefined },
-      { class: 'Schedule', at: undefined, interval: { interval: { hour: 1 }, allowWhileIdle: true }, every: undefined },
-      { class: 'Schedule', at: undefined, interval: undefined, every: { interval: 'day', count: 2, allowWhileIdle: false } },
-    ],
-  },
-  // opener
-  { fns: ['opener.openUrl'], run: (B) => B.opener.openUrl('https://a.example/', 'firefox'), calls: [['plugin:opener|open_url', { url: 'https://a.example/', with: 'firefox' }, null]], result: undefined },
-  { fns: ['opener.openPath'], run: (B) => B.opener.openPath('/tmp/a'), calls: [['plugin:opener|open_path', { path: '/tmp/a' }, null]], result: undefined },
-  { fns: ['opener.revealItemInDir'], run: (B) => B.opener.revealItemInDir('/tmp/a'), calls: [['plugin:opener|reveal_item_in_dir', { paths: ['/tmp/a'] }, null]], result: null },
-  { fns: [], run: (B) => B.opener.revealItemInDir(['/a', '/b']), calls: [['plugin:opener|reveal_item_in_dir', { paths: ['/a', '/b'] }, null]], result: null },
-  // updater
-  {
-    fns: ['updater.check', 'updater.Update'],
-    run: (B) => B.updater.check({ headers: { 'X-Channel': 'beta', Accept: 'a' }, timeout: 5 }),
-    calls: [['plugin:updater|check', { headers: [['accept', 'a'], ['x-channel', 'beta']], timeout: 5 }, updateAnswer()]],
-    result: { class: 'Update', rid: 3, available: true, currentVersion: '1.4.0', version: '2.0.0', date: 'd', body: 'notes', rawJson: { version: '2.0.0' } },
-  },
-  { fns: [], run: (B) => B.updater.check(), calls: [['plugin:updater|check', {}, null]], result: null },
-  {
-    fns: ['updater.Update#download', 'updater.Update#install'],
-    run: async (B) => {
-      const update = new B.updater.Update(updateAnswer())
-      await update.download(() => {}, { headers: [['X-A', '1']] })
-      await update.install()
-      return update.install().catch((e) => e.message)
-    },
-    calls: [['plugin:updater|download', { headers: [['x-a', '1']], onEvent: CHANNEL, rid: 3 }, 11], ['plugin:updater|install', { updateRid: 3, bytesRid: 11 }, null]],
-    result: 'Update.install called before Update.download',
-  },
-  {
-    fns: [],
-    run: async (B) => {
-      const update = new B.updater.Update(updateAnswer())
-      await update.download()
-      const failed = await update.install().catch((e) => e)
-      return [failed, await update.install().catch((e) => e.message)]
-    },
-    calls: [['plugin:updater|download', { onEvent: CHANNEL, rid: 3 }, 11], ['plugin:updater|install', { updateRid: 3, bytesRid: 11 }, { reject: 'no bundle' }]],
-    result: ['no bundle', 'Update.install called before Update.download'],
-  },
-  { fns: ['updater.Update#downloadAndInstall'], run: (B) => new B.updater.Update(updateAnswer()).downloadAndInstall(), calls: [['plugin:updater|download_and_install', { onEvent: CHANNEL, rid: 3 }, null]], result: null },
-  {
-    fns: ['updater.Update#close'],
-    run: async (B) => {
-      const update = new B.updater.Update(updateAnswer())
-      await update.download()
-      return update.close()
-    },
-    calls: [['plugin:updater|download', { onEvent: CHANNEL, rid: 3 }, 11], ['plugin:resources|close', { rid: 11 }, null], ['plugin:resources|close', { rid: 3 }, null]],
-    result: null,
-  },
 ]
-
-function updateAnswer() {
-  return { rid: 3, currentVersion: '1.4.0', version: '2.0.0', date: 'd', body: 'notes', rawJson: { version: '2.0.0' }, downloadUrl: 'https://u' }
-}
+// The services' modules keep their cases beside them.
+cases.push(...serviceModuleCases({ CHANNEL }))
 
 // Methods that send {label} or {label, value} unchanged, by class, with the command each must send.
 const plain = {
@@ -486,11 +403,6 @@ for (const [className, kind] of Object.entries(menuClasses)) {
 // Tray setters of one argument.
 for (const [name, command, key] of [['setTooltip', 'set_tooltip', 'tooltip'], ['setTitle', 'set_title', 'title'], ['setVisible', 'set_visible', 'visible'], ['setTempDirPath', 'set_temp_dir_path', 'path'], ['setIconAsTemplate', 'set_icon_as_template', 'asTemplate'], ['setMenuOnLeftClick', 'set_show_menu_on_left_click', 'onLeft'], ['setShowMenuOnLeftClick', 'set_show_menu_on_left_click', 'onLeft']]) {
   cases.push({ fns: [`tray.TrayIcon#${name}`], run: (B) => new B.tray.TrayIcon(8, 't')[name]('v'), calls: [[`plugin:tray|${command}`, { rid: 8, [key]: 'v' }, null]], result: null })
-}
-
-// Notification commands without arguments.
-for (const [name, command] of [['pending', 'get_pending'], ['active', 'get_active'], ['channels', 'listChannels']]) {
-  cases.push({ fns: [`notification.${name}`], run: (B) => B.notification[name](), calls: [[`plugin:notification|${command}`, {}, []]], result: [] })
 }
 
 function listening(event, kind, id = 1) {
@@ -666,10 +578,10 @@ test('__BRIDGE__ holds frozen modules without prototype; service members cannot 
     assert.equal(Object.isFrozen(B[name]), true, name)
     assert.equal(Object.getPrototypeOf(B[name]), null, name)
   }
-  for (const [member, global] of [['dialog', 'DIALOG'], ['notification', 'NOTIFICATION'], ['opener', 'OPENER'], ['updater', 'UPDATER']]) {
+  for (const member of serviceModuleNames()) {
     const descriptor = Object.getOwnPropertyDescriptor(B, member)
     assert.deepEqual([descriptor.writable, descriptor.enumerable, descriptor.configurable], [false, false, false], member)
-    assert.equal(descriptor.value, page.win[`__BRIDGE_PLUGIN_${global}__`], member)
+    assert.equal(descriptor.value, page.win[`__BRIDGE_PLUGIN_${member.toUpperCase()}__`], member)
     assert.throws(() => page.run(`'use strict'; window.__BRIDGE__.${member} = {}`), { name: 'TypeError' })
   }
   assert.equal(page.win.__BRIDGE_IIFE__, B)
@@ -680,7 +592,7 @@ test('__BRIDGE__ holds frozen modules without prototype; service members cannot 
 test('service bundles define nothing when __BRIDGE__ is missing', () => {
   const page = makeWindow()
   page.run(source('presence'))
-  for (const name of ['dialog', 'notification', 'opener', 'updater']) page.run(serviceModuleSource(name))
+  for (const name of serviceModuleNames()) page.run(serviceModuleSource(name))
   assert.equal('__BRIDGE__' in page.win, false)
   assert.equal(page.win.__BRIDGE_PLUGIN_DIALOG__, undefined)
 })
