@@ -19,7 +19,8 @@
 
 namespace {
 
-using namespace halvex::updater;
+using namespace halvex::release;
+namespace testing = halvex::updater::testing;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kArchiveBytes = std::size_t{200} << 20;

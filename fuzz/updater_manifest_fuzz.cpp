@@ -10,11 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto document = halvex::updater::parseManifestBody(input);
-  if (document) (void)halvex::updater::readManifest(*document);
-  (void)halvex::updater::minisign::parseSignature(input);
-  (void)halvex::updater::minisign::parsePublicKey(input);
-  (void)halvex::updater::decodeBase64Text(input);
-  (void)halvex::updater::checkSignedVersion(input, "1.4.0", true);
+  auto document = halvex::release::parseManifestBody(input);
+  if (document) (void)halvex::release::readManifest(*document);
+  (void)halvex::release::minisign::parseSignature(input);
+  (void)halvex::release::minisign::parsePublicKey(input);
+  (void)halvex::release::decodeBase64Text(input);
+  (void)halvex::release::checkSignedVersion(input, "1.4.0", true);
   return 0;
 }

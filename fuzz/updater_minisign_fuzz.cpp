@@ -35,7 +35,7 @@ std::string_view nextPart(std::string_view& rest) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace minisign = halvex::updater::minisign;
+  namespace minisign = halvex::release::minisign;
   static const bool sodiumReady = sodium_init() >= 0;
   if (!sodiumReady) std::abort();
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (key && signature) (void)minisign::verify(*key, *signature, message);
 
   auto release =
-      halvex::updater::ReleaseVerifier::start(base64(keyText), base64(signatureText), "1.4.0", true);
+      halvex::release::ReleaseVerifier::start(base64(keyText), base64(signatureText), "1.4.0", true);
   if (release) {
     // Streamed in two chunks, as a download arrives.
     release->update(message.first(message.size() / 2));

@@ -1,6 +1,6 @@
 #include "release/errors.h"
 
-namespace halvex::updater::errors {
+namespace halvex::release::errors {
 
 std::string platformNotFound(std::string_view key) {
   return "the platform `" + std::string(key) + "` was not found in the response `platforms` object";
@@ -27,4 +27,4 @@ std::string invalidPubDate(std::string_view dateError) {
   return "invalid value for `pub_date`: " + std::string(dateError);
 }
 
-}  // namespace halvex::updater::errors
+}  // namespace halvex::release::errors

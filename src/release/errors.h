@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvex::updater::errors {
+namespace halvex::release::errors {
 
 inline constexpr std::string_view kUnsupportedArch =
     "Unsupported application architecture, expected one of `x86`, `x86_64`, `arm` or `aarch64`.";
@@ -34,4 +34,4 @@ std::string signatureNotUtf8(std::string_view base64Text);
 std::string signedVersionMismatch(std::string_view signedVersion, std::string_view announcedVersion);
 std::string invalidPubDate(std::string_view dateError);
 
-}  // namespace halvex::updater::errors
+}  // namespace halvex::release::errors

@@ -5,7 +5,7 @@
 #include "release/errors.h"
 #include "release/rfc3339.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 namespace {
 
 using base::JsonValue;
@@ -126,4 +126,4 @@ Result<ReleaseManifest> readManifest(const JsonValue& manifest) {
   return release;
 }
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

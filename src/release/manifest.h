@@ -13,7 +13,7 @@
 #include "base/semver.h"
 #include "url/url.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 
 struct PlatformEntry {
   url::Url url;
@@ -41,4 +41,4 @@ Result<base::JsonValue> parseManifestBody(std::string_view body);
 // Leading "v" characters of the version are dropped before parsing.
 Result<ReleaseManifest> readManifest(const base::JsonValue& manifest);
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

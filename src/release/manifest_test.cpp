@@ -4,7 +4,7 @@
 
 #include "release/rfc3339.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 namespace {
 
 Result<ReleaseManifest> read(std::string_view body) {
@@ -178,4 +178,4 @@ TEST(Rfc3339, dates_are_checked_component_by_component) {
 }
 
 }  // namespace
-}  // namespace halvex::updater
+}  // namespace halvex::release

@@ -7,7 +7,7 @@
 
 #include "release/errors.h"
 
-namespace halvex::updater::minisign {
+namespace halvex::release::minisign {
 namespace {
 
 Error invalidEncoding() {
@@ -82,4 +82,4 @@ Result<Signature> parseSignature(std::string_view fileText) {
   return signature;
 }
 
-}  // namespace halvex::updater::minisign
+}  // namespace halvex::release::minisign

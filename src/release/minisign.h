@@ -16,7 +16,7 @@
 
 #include "base/result.h"
 
-namespace halvex::updater::minisign {
+namespace halvex::release::minisign {
 
 inline constexpr std::size_t kKeyIdBytes = 8;
 inline constexpr std::size_t kPublicKeyBytes = 32;
@@ -54,4 +54,4 @@ Result<PublicKey> parsePublicKey(std::string_view fileText);
 // algorithm is not supported by this implementation".
 Result<Signature> parseSignature(std::string_view fileText);
 
-}  // namespace halvex::updater::minisign
+}  // namespace halvex::release::minisign

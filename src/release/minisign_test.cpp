@@ -9,7 +9,7 @@
 #include "release/signature.h"
 #include "services/updater/testing/fixtures.h"
 
-namespace halvex::updater::minisign {
+namespace halvex::release::minisign {
 namespace {
 
 using nlohmann::json;
@@ -48,7 +48,7 @@ class MinisignCli : public ::testing::Test {
     archive_ = dir_.path() / "release.tar.gz";
     std::string content;
     for (int i = 0; i < 100000; ++i) content += static_cast<char>(i * 7 + 3);
-    testing::writeFile(archive_, content);
+    updater::testing::writeFile(archive_, content);
     content_ = content;
   }
 
@@ -65,8 +65,8 @@ class MinisignCli : public ::testing::Test {
     return verifier->finish(bytes(message));
   }
 
-  testing::TempDir dir_;
-  testing::MinisignKeys keys_{dir_.path()};
+  updater::testing::TempDir dir_;
+  updater::testing::MinisignKeys keys_{dir_.path()};
   std::filesystem::path archive_;
   std::string content_;
 };
@@ -102,14 +102,14 @@ TEST_F(MinisignCli, a_tampered_trusted_comment_fails_the_global_signature) {
   auto at = text.find("version:1.5.0");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 13, "version:9.9.9");
-  auto verified = verifyInChunks(testing::base64(text), content_, 4096, keys_.pubkeyBase64());
+  auto verified = verifyInChunks(updater::testing::base64(text), content_, 4096, keys_.pubkeyBase64());
   ASSERT_FALSE(verified.ok());
   EXPECT_EQ(verified.error().message, "The signature verification failed");
 }
 
 TEST_F(MinisignCli, a_signature_from_another_key_is_refused_by_its_key_id) {
-  testing::TempDir otherDir;
-  testing::MinisignKeys other(otherDir.path());
+  updater::testing::TempDir otherDir;
+  updater::testing::MinisignKeys other(otherDir.path());
   auto verified = verifyInChunks(other.sign(archive_, "timestamp:1"), content_, 4096, keys_.pubkeyBase64());
   ASSERT_FALSE(verified.ok());
   EXPECT_EQ(verified.error().message, "The signature was created with a different key than the one provided");
@@ -170,4 +170,4 @@ TEST(Minisign, malformed_files_fail_with_the_minisign_texts) {
 }
 
 }  // namespace
-}  // namespace halvex::updater::minisign
+}  // namespace halvex::release::minisign

@@ -5,7 +5,7 @@
 
 #include "release/errors.h"
 
-namespace halvex::updater::minisign {
+namespace halvex::release::minisign {
 namespace {
 
 // sodium_init picks the fastest BLAKE2b implementation for this processor; without it the portable one
@@ -68,4 +68,4 @@ Result<void> verify(const PublicKey& key, const Signature& signature, std::span<
   return verifier->finish(message);
 }
 
-}  // namespace halvex::updater::minisign
+}  // namespace halvex::release::minisign

@@ -15,7 +15,7 @@
 #include "base/result.h"
 #include "release/minisign.h"
 
-namespace halvex::updater::minisign {
+namespace halvex::release::minisign {
 
 class Verifier {
  public:
@@ -42,4 +42,4 @@ class Verifier {
 // One-shot form over a message held in memory.
 Result<void> verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> message);
 
-}  // namespace halvex::updater::minisign
+}  // namespace halvex::release::minisign

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace halvex::updater {
+namespace halvex::release {
 namespace {
 
 class Reader {
@@ -82,4 +82,4 @@ Result<void> validateRfc3339(std::string_view text) {
   return {};
 }
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

@@ -5,11 +5,11 @@
 
 #include "base/result.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 
 // Accepts "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)" ("t", "z" and a space separator allowed), with
 // every component in range (the day for its month, leap years included; second 60 for leap seconds).
 // The error names what is wrong, e.g. "the `month` component is out of range".
 Result<void> validateRfc3339(std::string_view text);
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

@@ -2,7 +2,7 @@
 
 #include "release/errors.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 namespace {
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -67,4 +67,4 @@ Result<ReleaseAsset> selectAsset(const ReleaseManifest& manifest,
   return fail(errors::fallbackPlatformsNotFound(withKind, withoutKind));
 }
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

@@ -11,7 +11,7 @@
 #include "release/manifest.h"
 #include "url/url.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 
 // "+", the bytes 0x00-0x1F and 0x7F, and every byte from 0x80 become "%XX" (upper-case hex).
 std::string encodeVersionForUrl(std::string_view version);
@@ -41,4 +41,4 @@ Result<ReleaseAsset> selectAsset(const ReleaseManifest& manifest,
                                  const std::optional<std::string>& customTarget, std::string_view target,
                                  std::string_view arch, std::string_view packageKind);
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace halvex::updater {
+namespace halvex::release {
 namespace {
 
 base::Version version(std::string_view text) {
@@ -95,4 +95,4 @@ TEST(ReleaseSelection, a_dynamic_manifest_uses_its_top_level_url_and_signature) 
 }
 
 }  // namespace
-}  // namespace halvex::updater
+}  // namespace halvex::release

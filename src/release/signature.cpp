@@ -8,7 +8,7 @@
 #include "base/semver.h"
 #include "release/errors.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 namespace {
 
 bool isBase64Symbol(char c) {
@@ -155,4 +155,4 @@ Result<std::string> verifySignedRelease(std::span<const std::uint8_t> archive, s
   return std::string(signedVersionField(verifier->trustedComment()).value_or(""));
 }
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

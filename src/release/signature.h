@@ -13,7 +13,7 @@
 #include "base/result.h"
 #include "release/minisign_verifier.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 
 // Decodes standard, padded Base64 into UTF-8 text. Fails with the decoder's text ("Invalid symbol 33,
 // offset 4.", "Invalid input length.", "Invalid padding.") or, for bytes that are not UTF-8, with the
@@ -64,4 +64,4 @@ Result<void> verifyRelease(std::span<const std::uint8_t> archive, std::string_vi
 Result<std::string> verifySignedRelease(std::span<const std::uint8_t> archive, std::string_view pubkeyBase64,
                                         std::string_view signatureBase64, std::string_view announcedVersion);
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

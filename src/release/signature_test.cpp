@@ -4,7 +4,7 @@
 
 #include "services/updater/testing/fixtures.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 namespace {
 
 std::span<const std::uint8_t> bytes(std::string_view text) {
@@ -63,14 +63,14 @@ TEST(Base64Text, decoding_reports_bad_base64_and_text_that_is_not_utf8) {
 
 class ReleaseSignatureCli : public ::testing::Test {
  protected:
-  testing::TempDir dir_;
-  testing::MinisignKeys keys_{dir_.path()};
+  updater::testing::TempDir dir_;
+  updater::testing::MinisignKeys keys_{dir_.path()};
 };
 
 TEST_F(ReleaseSignatureCli,
        a_release_signed_for_its_version_verifies_and_a_mismatch_is_caught_after_the_signature) {
   auto archive = dir_.path() / "app.tar.gz";
-  testing::writeFile(archive, "archive bytes");
+  updater::testing::writeFile(archive, "archive bytes");
   std::string signature = keys_.sign(archive, "timestamp:1700000000\tversion:v2.0.0");
 
   EXPECT_TRUE(verifyRelease(bytes("archive bytes"), keys_.pubkeyBase64(), signature, "2.0.0", true).ok());
@@ -86,7 +86,7 @@ TEST_F(ReleaseSignatureCli,
 
 TEST_F(ReleaseSignatureCli, an_unversioned_signature_is_refused_only_when_a_signed_version_is_required) {
   auto archive = dir_.path() / "app.tar.gz";
-  testing::writeFile(archive, "archive bytes");
+  updater::testing::writeFile(archive, "archive bytes");
   std::string signature = keys_.sign(archive, "timestamp:1700000000\tfile:app.tar.gz", /*legacy=*/true);
   EXPECT_TRUE(verifyRelease(bytes("archive bytes"), keys_.pubkeyBase64(), signature, "2.0.0", false).ok());
   auto required = verifyRelease(bytes("archive bytes"), keys_.pubkeyBase64(), signature, "2.0.0", true);
@@ -96,4 +96,4 @@ TEST_F(ReleaseSignatureCli, an_unversioned_signature_is_refused_only_when_a_sign
 }
 
 }  // namespace
-}  // namespace halvex::updater
+}  // namespace halvex::release

@@ -2,7 +2,7 @@
 
 #include "release/errors.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 
 Result<std::string> currentTarget() {
 #if defined(__linux__)
@@ -30,4 +30,4 @@ Result<std::string> currentArch() {
 #endif
 }
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 
-namespace halvex::updater {
+namespace halvex::release {
 
 // "linux", "darwin" or "windows" for the system this program was compiled for.
 Result<std::string> currentTarget();
@@ -16,4 +16,4 @@ Result<std::string> currentArch();
 // The package format this program is installed from. The Linux build ships a plain application directory.
 inline constexpr std::string_view kPackageKind = "app";
 
-}  // namespace halvex::updater
+}  // namespace halvex::release

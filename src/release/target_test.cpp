@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace halvex::updater {
+namespace halvex::release {
 namespace {
 
 TEST(Target, this_build_reports_linux_x86_64_and_the_app_package_kind) {
@@ -12,4 +12,4 @@ TEST(Target, this_build_reports_linux_x86_64_and_the_app_package_kind) {
 }
 
 }  // namespace
-}  // namespace halvex::updater
+}  // namespace halvex::release

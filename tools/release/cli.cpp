@@ -211,9 +211,9 @@ Result<SecretKey> loadSecretKey(const Arguments& arguments, CliEnvironment& envi
 // Signing and checking use two independent paths (libsodium signing here, the updater's verifier there), so
 // a signature that reaches the feed is one the application accepts.
 Result<void> checkSignature(const SecretKey& key, const fs::path& file, const std::string& signatureText) {
-  auto signature = updater::minisign::parseSignature(signatureText);
+  auto signature = minisign::parseSignature(signatureText);
   if (!signature) return signature.error();
-  auto verifier = updater::minisign::Verifier::start(key.publicKey(), *signature);
+  auto verifier = minisign::Verifier::start(key.publicKey(), *signature);
   if (!verifier) return verifier.error();
   auto read = readChunks(file, [&](std::span<const std::uint8_t> chunk) { verifier->update(chunk); });
   if (!read) return read;

@@ -91,17 +91,17 @@ TEST_F(ReleaseFlow, KeygenPackSignAndManifestMakeAFeedTheUpdaterAccepts) {
   ASSERT_EQ(run.status, 0) << run.err;
 
   // What the application does with it: read the feed, select the entry, verify the archive.
-  auto document = updater::parseManifestBody(readFile(at("latest.json")));
+  auto document = parseManifestBody(readFile(at("latest.json")));
   ASSERT_TRUE(document.ok());
-  auto manifest = updater::readManifest(*document);
+  auto manifest = readManifest(*document);
   ASSERT_TRUE(manifest.ok()) << manifest.error().message;
   EXPECT_EQ(manifest->version.toString(), "2.0.0");
   EXPECT_EQ(manifest->pubDate, "2024-05-01T08:00:00Z");
   const auto& entry = manifest->platforms->at("linux-x86_64-app");
   const std::string archive = readFile(at("Halvex-2.0.0.tar.gz"));
   auto verified =
-      updater::verifyRelease(std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()),
-                             updater::testing::base64(pub), entry.signature, "2.0.0", true);
+      verifyRelease(std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()),
+                    updater::testing::base64(pub), entry.signature, "2.0.0", true);
   EXPECT_TRUE(verified.ok()) << verified.error().message;
 
   const std::string signature = readFile(at("Halvex-2.0.0.tar.gz.sig"));

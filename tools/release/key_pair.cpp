@@ -7,8 +7,6 @@
 
 namespace halvex::release {
 
-namespace minisign = updater::minisign;
-
 Result<SecretKey> generateKeyPair() {
   if (sodium_init() < 0) return fail("libsodium cannot start");
   SecretKey key;

@@ -13,9 +13,9 @@ namespace halvex::release {
 Result<SecretKey> generateKeyPair();
 
 // The key id as minisign prints it: the 8 bytes read as a little-endian number, 16 upper-case hex digits.
-std::string keyIdText(const updater::minisign::KeyId& keyId);
+std::string keyIdText(const minisign::KeyId& keyId);
 
 // "untrusted comment: minisign public key <id>" and the Base64 key line, each ending in a newline.
-std::string encodePublicKeyFile(const updater::minisign::PublicKey& key);
+std::string encodePublicKeyFile(const minisign::PublicKey& key);
 
 }  // namespace halvex::release

@@ -117,7 +117,7 @@ TEST_F(MinisignInterop, MinisignsDefaultCommentNamesNoVersionSoNoManifestIsMade)
   ASSERT_EQ(signWithMinisign("", nullptr).status, 0);
   const auto refused = manifestHere();
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(updater::errors::kSignedVersionMissing), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(errors::kSignedVersionMissing), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(at("latest.json")));
 }
 

@@ -28,8 +28,8 @@ Result<void> verifyArchive(const ManifestRequest& request, const std::string& pu
                            const std::string& signatureBase64) {
   // The updater's own verifier, fed in chunks; the archive is read whole only for legacy signatures,
   // which sign the message itself.
-  auto verifier = updater::ReleaseVerifier::start(pubkeyBase64, signatureBase64, request.version.toString(),
-                                                  /*requireSignedVersion=*/true);
+  auto verifier = ReleaseVerifier::start(pubkeyBase64, signatureBase64, request.version.toString(),
+                                         /*requireSignedVersion=*/true);
   if (!verifier) return verifier.error();
   std::vector<std::uint8_t> whole;
   auto read = readChunks(request.archive, [&](std::span<const std::uint8_t> chunk) {
@@ -45,15 +45,15 @@ Result<void> verifyArchive(const ManifestRequest& request, const std::string& pu
 
 // What the updater of this build will make of the text: it must read as a release and select this entry.
 Result<void> readBack(const std::string& text, const std::string& url, const std::string& signatureBase64) {
-  auto document = updater::parseManifestBody(text);
+  auto document = parseManifestBody(text);
   if (!document) return document.error();
-  auto manifest = updater::readManifest(*document);
+  auto manifest = readManifest(*document);
   if (!manifest) return manifest.error();
-  auto target = updater::currentTarget();
+  auto target = currentTarget();
   if (!target) return target.error();
-  auto arch = updater::currentArch();
+  auto arch = currentArch();
   if (!arch) return arch.error();
-  auto asset = updater::selectAsset(*manifest, std::nullopt, *target, *arch, updater::kPackageKind);
+  auto asset = selectAsset(*manifest, std::nullopt, *target, *arch, kPackageKind);
   if (!asset) return asset.error();
   if (asset->url.href() != url)
     return fail("the download URL `" + url + "` reads back as `" + asset->url.href() + "`");
@@ -64,14 +64,14 @@ Result<void> readBack(const std::string& text, const std::string& url, const std
 }  // namespace
 
 std::vector<std::string> platformKeys() {
-  const std::string target = updater::currentTarget().ok() ? *updater::currentTarget() : "unknown";
-  const std::string arch = updater::currentArch().ok() ? *updater::currentArch() : "unknown";
-  return {target + "-" + arch + "-" + std::string(updater::kPackageKind), target + "-" + arch};
+  const std::string target = currentTarget().ok() ? *currentTarget() : "unknown";
+  const std::string arch = currentArch().ok() ? *currentArch() : "unknown";
+  return {target + "-" + arch + "-" + std::string(kPackageKind), target + "-" + arch};
 }
 
 Result<std::string> buildManifest(const ManifestRequest& request) {
   if (sodium_init() < 0) return fail("libsodium cannot start");
-  auto date = updater::validateRfc3339(request.pubDate);
+  auto date = validateRfc3339(request.pubDate);
   if (!date)
     return fail("the publication date `" + request.pubDate +
                 "` is not an RFC 3339 time: " + date.error().message);

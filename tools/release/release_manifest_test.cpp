@@ -93,10 +93,10 @@ TEST_F(Manifest, NothingIsMadeForASignatureTheApplicationWouldRefuse) {
     const ManifestRequest& request;
     std::string error;
   } cases[] = {
-      {"no version field", noVersion, std::string(updater::errors::kSignedVersionMissing)},
-      {"old version", oldVersion, updater::errors::signedVersionMismatch("1.4.0", "1.5.0")},
-      {"other key", wrongKey, std::string(updater::errors::kUnexpectedKeyId)},
-      {"other archive", otherArchive, std::string(updater::errors::kVerificationFailed)},
+      {"no version field", noVersion, std::string(errors::kSignedVersionMissing)},
+      {"old version", oldVersion, errors::signedVersionMismatch("1.4.0", "1.5.0")},
+      {"other key", wrongKey, std::string(errors::kUnexpectedKeyId)},
+      {"other archive", otherArchive, std::string(errors::kVerificationFailed)},
       {"bad date", badDate, "the publication date `2024-13-01T00:00:00Z` is not an RFC 3339 time: "},
       {"bad url", badUrl, "the download URL `https://exa mple/x` does not parse: "},
       {"bad notes", badNotes, "the release notes are not UTF-8 text"},
@@ -115,7 +115,7 @@ TEST(Rfc3339Now, IsAWholeSecondUtcTimeTheUpdaterAccepts) {
   const std::string now = rfc3339Now();
   EXPECT_EQ(now.size(), 20u);
   EXPECT_TRUE(now.ends_with('Z'));
-  EXPECT_TRUE(updater::validateRfc3339(now).ok()) << now;
+  EXPECT_TRUE(validateRfc3339(now).ok()) << now;
 }
 
 }  // namespace

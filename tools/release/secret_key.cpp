@@ -9,8 +9,6 @@
 namespace halvex::release {
 namespace {
 
-namespace minisign = updater::minisign;
-
 constexpr std::string_view kSecretKeyComment = "minisign encrypted secret key";
 constexpr std::string_view kKdfScrypt = "Sc";
 constexpr std::string_view kKdfNone{"\0\0", 2};

@@ -28,7 +28,7 @@ inline constexpr std::size_t kSecretKeyFileBytes = 158;
 
 // Wipes itself on destruction.
 struct SecretKey {
-  updater::minisign::KeyId keyId{};
+  minisign::KeyId keyId{};
   std::array<std::uint8_t, kSecretKeyBytes> key{};
 
   SecretKey() = default;
@@ -36,7 +36,7 @@ struct SecretKey {
   SecretKey& operator=(const SecretKey&) = default;
   ~SecretKey();
 
-  updater::minisign::PublicKey publicKey() const;
+  minisign::PublicKey publicKey() const;
 };
 
 // scrypt's cost. The defaults are minisign's: about a second and 1 GiB of memory to try one password.

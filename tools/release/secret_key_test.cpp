@@ -142,7 +142,7 @@ TEST(KeyPair, ThePublicKeyFileNamesTheKeyIdAsMinisignPrintsItAndParsesBack) {
   EXPECT_EQ(keyIdText(key->keyId), "34B193BF166C5353");
   const std::string text = encodePublicKeyFile(key->publicKey());
   EXPECT_TRUE(text.starts_with("untrusted comment: minisign public key 34B193BF166C5353\n"));
-  auto parsed = updater::minisign::parsePublicKey(text);
+  auto parsed = minisign::parsePublicKey(text);
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   EXPECT_EQ(parsed->keyId, key->keyId);
   EXPECT_EQ(parsed->key, key->publicKey().key);

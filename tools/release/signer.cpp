@@ -11,8 +11,6 @@
 namespace halvex::release {
 namespace {
 
-namespace minisign = updater::minisign;
-
 std::string base64(const std::uint8_t* bytes, std::size_t length) {
   std::string text(sodium_base64_ENCODED_LEN(length, sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(text.data(), text.size(), bytes, length, sodium_base64_VARIANT_ORIGINAL);

@@ -75,27 +75,27 @@ TEST_F(SignedArchive, TheUpdaterAcceptsItForTheSignedVersionOnly) {
   ASSERT_TRUE(comment.ok());
   auto signature = signFile(key, archive, *comment);
   ASSERT_TRUE(signature.ok()) << signature.error().message;
-  auto parsed = updater::minisign::parseSignature(*signature);
+  auto parsed = minisign::parseSignature(*signature);
   ASSERT_TRUE(parsed.ok());
-  EXPECT_EQ(parsed->algorithm, updater::minisign::SignatureAlgorithm::Prehashed);
+  EXPECT_EQ(parsed->algorithm, minisign::SignatureAlgorithm::Prehashed);
   EXPECT_EQ(parsed->trustedComment, *comment);
 
   const std::string bytes = readFile(archive);
   std::span<const std::uint8_t> message(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  auto accepted = updater::verifyRelease(message, pubkeyBase64(), base64(*signature), "v1.5.0", true);
+  auto accepted = verifyRelease(message, pubkeyBase64(), base64(*signature), "v1.5.0", true);
   EXPECT_TRUE(accepted.ok()) << accepted.error().message;
 
-  auto replayed = updater::verifyRelease(message, pubkeyBase64(), base64(*signature), "1.6.0", true);
+  auto replayed = verifyRelease(message, pubkeyBase64(), base64(*signature), "1.6.0", true);
   ASSERT_FALSE(replayed.ok());
-  EXPECT_EQ(replayed.error().message, updater::errors::signedVersionMismatch("1.5.0", "1.6.0"));
+  EXPECT_EQ(replayed.error().message, errors::signedVersionMismatch("1.5.0", "1.6.0"));
 
   std::string tampered = bytes;
   tampered.back() ^= 1;
   std::span<const std::uint8_t> tamperedMessage(reinterpret_cast<const std::uint8_t*>(tampered.data()),
                                                 tampered.size());
-  auto refused = updater::verifyRelease(tamperedMessage, pubkeyBase64(), base64(*signature), "1.5.0", true);
+  auto refused = verifyRelease(tamperedMessage, pubkeyBase64(), base64(*signature), "1.5.0", true);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message, updater::errors::kVerificationFailed);
+  EXPECT_EQ(refused.error().message, errors::kVerificationFailed);
 }
 
 TEST_F(SignedArchive, AMissingFileOrALineBreakInTheCommentIsRefused) {

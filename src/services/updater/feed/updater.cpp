@@ -112,7 +112,7 @@ class ArchiveSink : public ResponseSink {
   // Below this size a second thread costs more than the hashing it takes over.
   static constexpr std::size_t kBackgroundHashingFrom = std::size_t{1} << 20;
 
-  ArchiveSink(ReleaseVerifier& verifier, std::size_t maxBytes, const ChunkCallback& onChunk)
+  ArchiveSink(release::ReleaseVerifier& verifier, std::size_t maxBytes, const ChunkCallback& onChunk)
       : verifier_(verifier), maxBytes_(maxBytes), onChunk_(onChunk) {}
 
   bool onHead(const ResponseHead& head) override {
@@ -163,7 +163,7 @@ class ArchiveSink : public ResponseSink {
   std::vector<std::uint8_t> archive;
 
  private:
-  ReleaseVerifier& verifier_;
+  release::ReleaseVerifier& verifier_;
   std::size_t maxBytes_;
   const ChunkCallback& onChunk_;
   std::optional<std::uint64_t> total_;
@@ -192,9 +192,9 @@ std::optional<std::uint64_t> parseContentLength(std::string_view value) {
 Result<Updater> Updater::make(UpdaterState state, base::Version currentVersion,
                               const std::filesystem::path& executable) {
   if (state.settings.endpoints.empty()) return fail(std::string(errors::kNoEndpoints));
-  auto os = currentTarget();
+  auto os = release::currentTarget();
   if (!os) return os.error();
-  auto arch = currentArch();
+  auto arch = release::currentArch();
   if (!arch) return arch.error();
   auto bundle = bundlePathFor(executable);
   if (!bundle) return bundle.error();
@@ -215,12 +215,13 @@ Result<std::optional<Update>> Updater::check() const {
   options.allowInsecureTransport = state_.settings.dangerousInsecureTransportProtocol;
 
   const std::string currentText = currentVersion_.toString();
-  const UrlVariables variables{encodeVersionForUrl(currentText), target_, arch_, std::string(kPackageKind)};
+  const release::UrlVariables variables{release::encodeVersionForUrl(currentText), target_, arch_,
+                                        std::string(release::kPackageKind)};
 
   std::optional<Error> lastError;
-  std::optional<ReleaseManifest> manifest;
+  std::optional<release::ReleaseManifest> manifest;
   for (const url::Url& endpoint : state_.settings.endpoints) {
-    auto url = url::parse(substituteUrlVariables(endpoint.href(), variables));
+    auto url = url::parse(release::substituteUrlVariables(endpoint.href(), variables));
     if (!url) return url.error();
 
     ManifestSink sink(state_.limits.maxManifestBytes);
@@ -237,26 +238,26 @@ Result<std::optional<Update>> Updater::check() const {
     if (!isSuccess(sink.status)) continue;
     if (sink.status == 204) return std::optional<Update>();
 
-    auto document = parseManifestBody(sink.body);
+    auto document = release::parseManifestBody(sink.body);
     if (!document) return document.error();
-    auto release = readManifest(*document);
-    if (!release) {
-      lastError = release.error();
+    auto read = release::readManifest(*document);
+    if (!read) {
+      lastError = read.error();
       continue;
     }
     lastError.reset();
-    manifest = std::move(*release);
+    manifest = std::move(*read);
     break;
   }
   if (lastError) return *lastError;
   if (!manifest) return fail(std::string(errors::kNoValidRelease));
 
-  if (!isOffered(manifest->version, currentVersion_, state_.settings.allowDowngrades))
+  if (!release::isOffered(manifest->version, currentVersion_, state_.settings.allowDowngrades))
     return std::optional<Update>();
 
-  auto os = currentTarget();
+  auto os = release::currentTarget();
   if (!os) return os.error();
-  auto asset = selectAsset(*manifest, state_.target, *os, arch_, kPackageKind);
+  auto asset = release::selectAsset(*manifest, state_.target, *os, arch_, release::kPackageKind);
   if (!asset) return asset.error();
 
   Update update{
@@ -278,8 +279,8 @@ Result<std::vector<std::uint8_t>> download(const Update& update, const ChunkCall
                                            const FinishCallback& onFinish) {
   const UpdaterState& state = update.state;
   // Parsing the key and signature first means a release that can never verify costs no download.
-  auto verifier = ReleaseVerifier::start(state.settings.pubkey, update.signature, update.version,
-                                         state.settings.requireSignedVersion);
+  auto verifier = release::ReleaseVerifier::start(state.settings.pubkey, update.signature, update.version,
+                                                  state.settings.requireSignedVersion);
   if (!verifier) return verifier.error();
 
   auto headers = withDefaultAccept(state.headers, "application/octet-stream");

@@ -99,7 +99,7 @@ int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const 
   if (!archive) return failWith(archive.error().message);
   // Only a release signed with our key, for a version newer than this one, is ever installed with these
   // rights: an older signed release may carry a fault that was fixed since.
-  auto signedVersion = verifySignedRelease(*archive, build.pubkeyBase64, signature, version);
+  auto signedVersion = release::verifySignedRelease(*archive, build.pubkeyBase64, signature, version);
   if (!signedVersion) return failWith(signedVersion.error().message);
   if (auto newer = requireNewer(*signedVersion, build.version); !newer)
     return failWith(newer.error().message);

@@ -196,7 +196,7 @@ Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
     return cannotStart(reason);
   }
   const std::string version = allOnOneLine(printed);
-  if (!sameVersion(version, expectedVersion))
+  if (!release::sameVersion(version, expectedVersion))
     return fail("the new version names itself " + (version.empty() ? std::string("nothing") : version) +
                 ", not " + std::string(expectedVersion));
   return {};
