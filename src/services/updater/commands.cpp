@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ipc/channel.h"
-#include "services/updater/command_table.h"
 #include "services/updater/feed/updater.h"
 #include "services/updater/install/install.h"
 
@@ -216,12 +215,6 @@ void downloadAndInstall(const std::shared_ptr<CommandState>& shared, ipc::Reques
         if (!installed) return responder.reject(installed.error());
         responder.resolve(Json());
       });
-}
-
-ipc::CommandTable commandTable(CommandEnvironment environment) {
-  auto state = std::make_shared<CommandState>();
-  state->environment = std::move(environment);
-  return services::bindCommands(commandRows(), std::move(state));
 }
 
 }  // namespace halvex::updater

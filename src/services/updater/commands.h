@@ -84,7 +84,4 @@ void install(const std::shared_ptr<CommandState>& shared, ipc::Request request, 
 void downloadAndInstall(const std::shared_ptr<CommandState>& shared, ipc::Request request,
                         ipc::Responder responder);
 
-// The dispatcher's table of the updater, bound to a fresh CommandState with `environment`.
-ipc::CommandTable commandTable(CommandEnvironment environment);
-
 }  // namespace halvex::updater

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ipc/call_command_for_tests.h"
+#include "services/updater/command_table.h"
 #include "services/updater/errors.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
@@ -46,12 +48,14 @@ class UpdaterCommands : public ::testing::Test {
     state->settings.pubkey = keys_.pubkeyBase64();
     state->trustedCertificateFile = certificate_.certFile.string();
     state_ = state;
-    table_ = commandTable(CommandEnvironment{
+    auto commands = std::make_shared<CommandState>();
+    commands->environment = CommandEnvironment{
         .state = [this] { return state_; },
         .currentVersion = *base::parseVersion("1.4.0"),
         .executable = bundle_ / "halvex",
         .spawn = [](const std::function<void()>& task) { task(); },
-    });
+    };
+    table_ = services::bindCommands(commandRows(), std::move(commands));
   }
 
   // Calls a command and returns its answer: the result, or the error wrapped as {"error": ...}.
