@@ -39,8 +39,9 @@ struct ServiceBindings {
 
 // In registration order: the application's services "notification", "opener", "halvex-push",
 // "halvex-lock", "updater", "dialog", then the built-in ones "path", "event", "window", "webview", "app",
-// "image", "resources", "menu" (the order of the catalogue's "core:default" group), whose manifests are the "core:" families and whose page scripts are the
-// bootstrap's own (ipc::builtInServicePageScripts), so their records carry none. "halvex-push" and
+// "image", "resources", "menu" (the order of the catalogue's "core:default" group), whose manifests are
+// the "core:" families and whose page scripts are the bootstrap's own (ipc::builtInServicePageScripts), so
+// their records carry none. "halvex-push" and
 // "halvex-lock" exist by name only: no page script, no command, no state.
 std::vector<ServiceRecord> shippedServices(const ServiceBindings& bindings = {});
 
