@@ -1,6 +1,7 @@
 // Feeds arbitrary texts to the message handler: the decoder must never crash, every message whose head
 // decodes with the right key must be answered exactly once by a callback script, and one with another key
-// never.
+// never. A text that is not UTF-8 (which the web view never posts) is dropped before its head is read, so it
+// is never answered either.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "ipc/bridge.h"
 #include "ipc/fake_webview_for_tests.h"
 #include "ipc/posted_message.h"
+#include "ipc/utf8.h"
 
 using namespace halvex::ipc;
 
@@ -42,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t scripts = view->scripts().size();
   if (scripts > 1) std::abort();
+  if (!isValidUtf8(text)) {
+    if (scripts != 0) std::abort();
+    return 0;
+  }
   if (head.ok() && head->invokeKey == "k" && scripts != 1) std::abort();
   if (head.ok() && head->invokeKey != "k" && scripts != 0) std::abort();
   return 0;
