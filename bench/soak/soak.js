@@ -12,7 +12,8 @@
 // and the harness answers the update dialog "Later" through the accessibility bus.
 //
 // At the end of each simulated day, at a quiet moment (the day's work answered, no dialog up, no update
-// request for half a second), the UI process's VmRSS, open descriptors and threads are sampled. The verdict compares
+// request for half a second), the UI process's VmRSS, open descriptors and threads are read ten times over
+// three seconds: the median VmRSS and the fewest descriptors and threads count. The verdict compares
 // the last day with the warm-up day: resident memory may grow at most 2 MiB, descriptors and threads must be
 // back at their warm-up counts, and every call, notification, message, navigation, crash reload and check
 // must have been answered as expected. The table goes to standard output and to --out (soak.csv, soak.svg);
@@ -33,12 +34,15 @@ const { writeSvg } = require('./plot');
 
 const kHourMs = 3600 * 1000;
 const kSliceHours = 6;
-// The load of thirty simulated days; a shorter run gets its share.
-const kMonth = { calls: 100000, notifications: 10000, messages: 1000, navigations: 500 };
+// The load of thirty simulated days (a shorter run gets its share), one crash a simulated day, and a release
+// offered on every sixth check. --load changes any of them (crashes and offers: 1 or 0) to find which part
+// of the load a trend follows.
+const kMonth = { calls: 100000, notifications: 10000, messages: 1000, navigations: 500, crashes: 1, offers: 1 };
 const kMaxMessageBytes = 1 << 20;
 const kOfferEvery = 6;
 const kMinCrashSpacingMs = 21000;
 const kRssGrowthLimitKiB = 2048;
+const kReadings = 10;
 const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
 
 // Spreads `total` over `parts` as evenly as whole numbers allow.
@@ -57,13 +61,48 @@ function sizes(count) {
   return Array.from({ length: count }, (_, i) => (i % 10 === 9 ? kMaxMessageBytes : 1 + Math.floor(next() * kMaxMessageBytes)));
 }
 
+// What each descriptor is open on, its numbers replaced by N ("socket:[N]", "anon_inode:[eventfd]").
+function descriptorKinds(pid) {
+  return fs.readdirSync(`/proc/${pid}/fd`).map((fd) => {
+    try {
+      return fs.readlinkSync(`/proc/${pid}/fd/${fd}`).replace(/\d+/g, 'N');
+    } catch {
+      return 'closed while read';
+    }
+  }).sort();
+}
+
+function threadNames(pid) {
+  return fs.readdirSync(`/proc/${pid}/task`).map((task) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim();
+    } catch {
+      return 'ended while read';
+    }
+  }).sort();
+}
+
 function sampleProcess(pid) {
   const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
   return {
     rssKiB: Number(/^VmRSS:\s+(\d+) kB/m.exec(status)[1]),
     threads: Number(/^Threads:\s+(\d+)/m.exec(status)[1]),
     fds: fs.readdirSync(`/proc/${pid}/fd`).length,
+    threadNames: threadNames(pid),
+    descriptorKinds: descriptorKinds(pid),
   };
+}
+
+// The entries of list `a` that `b` lacks, counted: "2 x socket:[N]".
+function missingFrom(a, b) {
+  const left = new Map();
+  for (const x of b) left.set(x, (left.get(x) || 0) + 1);
+  const missing = new Map();
+  for (const x of a) {
+    if (left.get(x) > 0) left.set(x, left.get(x) - 1);
+    else missing.set(x, (missing.get(x) || 0) + 1);
+  }
+  return [...missing].map(([x, n]) => `${n} x ${x}`);
 }
 
 async function makeRelease(work, { tool, secretKey, publicKey, app, origin }) {
@@ -96,10 +135,10 @@ const kDunstConfig = `[global]
 `;
 
 function formatTable(rows) {
-  const lines = ['| simulated day | real time (s) | VmRSS (MiB) | open fds | threads | page calls | notifications | channel messages | navigations | crashes | update checks |',
+  const lines = ['| simulated day | real time (s) | VmRSS (MiB) | open fds | threads (GLib pool) | page calls | notifications | channel messages | navigations | crashes | update checks |',
     '|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|'];
   for (const r of rows) {
-    lines.push(`| ${r.day} | ${r.realS} | ${(r.rssKiB / 1024).toFixed(1)} | ${r.fds} | ${r.threads} | ${r.calls} | ` +
+    lines.push(`| ${r.day} | ${r.realS} | ${(r.rssKiB / 1024).toFixed(1)} | ${r.fds} | ${r.threads} (${r.poolThreads}) | ${r.calls} | ` +
       `${r.notifications} | ${r.messages} | ${r.navigations} | ${r.crashes} | ${r.checks} |`);
   }
   return lines.join('\n');
@@ -115,15 +154,22 @@ async function main() {
       'secret-key': { type: 'string' },
       'public-key': { type: 'string' },
       days: { type: 'string', default: '30' },
-      'warm-up-days': { type: 'string', default: '2' },
+      'warm-up-days': { type: 'string', default: '7' },
       speedup: { type: 'string', default: '3600' },
       out: { type: 'string' },
+      load: { type: 'string', default: '' },
     },
   });
+  const month = { ...kMonth };
+  for (const item of values.load.split(',').filter(Boolean)) {
+    const [key, value] = item.split('=');
+    if (!(key in month) || !/^\d+$/.test(value || '')) throw new Error(`--load takes key=count for ${Object.keys(month)}: ${item}`);
+    month[key] = Number(value);
+  }
   for (const name of ['app', 'cert', 'service-host', 'release-tool', 'secret-key', 'public-key']) {
     if (!values[name]) {
       console.error(`usage: soak.js --app BIN --cert PEM --service-host HOST:PORT --release-tool BIN --secret-key KEY ` +
-        `--public-key PUB [--days 30] [--warm-up-days 2] [--speedup 3600] [--out DIR]  (missing --${name})`);
+        `--public-key PUB [--days 30] [--warm-up-days 7] [--speedup 3600] [--out DIR] [--load calls=N,...]  (missing --${name})`);
       return 2;
     }
   }
@@ -134,7 +180,7 @@ async function main() {
   const [, host, port] = /^\[?([^\]]+?)\]?:(\d+)$/.exec(values['service-host']) || [];
   const slices = (days * 24) / kSliceHours;
   const sliceMs = (kSliceHours * kHourMs) / speedup;
-  const total = Object.fromEntries(Object.entries(kMonth).map(([k, v]) => [k, Math.round((v * days) / 30)]));
+  const total = Object.fromEntries(Object.entries(month).map(([k, v]) => [k, Math.round((v * days) / 30)]));
   const messageSizes = sizes(total.messages);
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'halvex-soak-'));
@@ -198,7 +244,7 @@ async function main() {
       }
     };
     workspace.route('/downloads/latest.json', (req, res) => {
-      const offered = (updates.checks.length + 1) % kOfferEvery === 0;
+      const offered = month.offers > 0 && (updates.checks.length + 1) % kOfferEvery === 0;
       updates.checks.push({ at: Date.now(), offered });
       updates.lastRequestAt = Date.now();
       if (!offered) {
@@ -255,14 +301,47 @@ async function main() {
     const sample = async (day) => {
       await waitUntil(async () => !updates.busy && Date.now() - updates.lastRequestAt > 500,
         { timeoutMs: 120000, intervalMs: 100, what: 'a quiet moment of the update task' });
-      await sleep(500);
-      const s = sampleProcess(app.pid);
+      // GLib ends a thread of its pool ("pool-halvex") once it has been idle for 15 s; the two samples the
+      // verdict compares wait for that (30 s at most), so that a worker that served the day's last
+      // notification does not count as the process's own.
+      let poolWait = '';
+      if (day === warmUpDays || day === days) {
+        const waitStarted = Date.now();
+        await waitUntil(() => !threadNames(app.pid).some((name) => name.startsWith('pool-')),
+          { timeoutMs: 30000, intervalMs: 250, what: 'GLib pool threads to end' }).catch(() => {});
+        poolWait = ` after ${((Date.now() - waitStarted) / 1000).toFixed(1)} s for GLib's idle pool threads`;
+      }
+      // Ten readings 300 ms apart: the fewest threads and descriptors among them (a worker that is running
+      // or a socket that is closing is not part of the process's steady state), and the median VmRSS.
+      const readings = [];
+      for (let i = 0; i < kReadings; i += 1) {
+        await sleep(300);
+        readings.push(sampleProcess(app.pid));
+      }
+      const quietest = readings.reduce((a, b) => (b.threads + b.fds < a.threads + a.fds ? b : a));
+      const s = {
+        ...quietest,
+        rssKiB: readings.map((r) => r.rssKiB).sort((a, b) => a - b)[kReadings >> 1],
+        threads: Math.min(...readings.map((r) => r.threads)),
+        fds: Math.min(...readings.map((r) => r.fds)),
+        threadsSeen: `${Math.min(...readings.map((r) => r.threads))}-${Math.max(...readings.map((r) => r.threads))}`,
+        fdsSeen: `${Math.min(...readings.map((r) => r.fds))}-${Math.max(...readings.map((r) => r.fds))}`,
+      };
+      s.poolThreads = s.threadNames.filter((name) => name.startsWith('pool-')).length;
       const row = { day, simDays: (simHours(Date.now()) / 24).toFixed(2), realS: Math.round((Date.now() - startedAt) / 1000),
         ...s, calls: done.calls, notifications: done.notifications, messages: done.messages,
         navigations: done.navigations, crashes: done.crashes, checks: updates.checks.length };
+      const previous = rows[rows.length - 1];
       rows.push(row);
+      if (previous) {
+        for (const key of ['threadNames', 'descriptorKinds']) {
+          const gained = missingFrom(row[key], previous[key]);
+          const lost = missingFrom(previous[key], row[key]);
+          if (gained.length || lost.length) console.log(`  ${key} since day ${previous.day}: +[${gained.join(', ')}] -[${lost.join(', ')}]`);
+        }
+      }
       console.log(`day ${day} (simulated ${row.simDays} d, real ${row.realS} s): VmRSS ${(s.rssKiB / 1024).toFixed(1)} MiB, ` +
-        `${s.fds} fds, ${s.threads} threads; ${row.calls} calls, ${row.notifications} notifications, ` +
+        `${s.fds} fds (${s.fdsSeen}), ${s.threads} threads (${s.threadsSeen})${poolWait}; ${row.calls} calls, ${row.notifications} notifications, ` +
         `${row.messages} messages, ${row.navigations} navigations, ${row.crashes} crashes, ${row.checks} checks`);
     };
     await sample(0);
@@ -305,7 +384,7 @@ async function main() {
       if (Date.now() < due) await sleep(due - Date.now());
 
       // Once a simulated day, at its middle: the web process dies and the page must come back.
-      if (k % 4 === 2) {
+      if (month.crashes > 0 && k % 4 === 2) {
         if (Date.now() - lastCrashAt < kMinCrashSpacingMs) await sleep(kMinCrashSpacingMs - (Date.now() - lastCrashAt));
         const victim = await waitUntil(() => app.webProcessPid(), { what: 'the web process' });
         const since = Date.now();
@@ -376,7 +455,7 @@ async function main() {
       'Notify calls on the bus': [notifyCalls, total.notifications],
       'channel messages received intact': [done.streamed, total.messages],
       'navigations and reloads': [done.navigations, total.navigations],
-      'crashes reloaded': [done.crashes, days],
+      'crashes reloaded': [done.crashes, month.crashes > 0 ? days : 0],
       '"available" lines': [updaterLines.filter((l) => l === kAvailable).length, offers],
       'other updater lines': [updaterLines.filter((l) => l !== kAvailable).length, 0],
       'downloads of the release': [updates.downloads, offers],
@@ -422,6 +501,14 @@ async function main() {
       const growth = last.rssKiB - warm.rssKiB;
       console.log(`from day ${warm.day} to day ${last.day}: VmRSS ${growth >= 0 ? '+' : ''}${(growth / 1024).toFixed(2)} MiB ` +
         `(limit +2 MiB), fds ${warm.fds} -> ${last.fds}, threads ${warm.threads} -> ${last.threads}`);
+      for (const [what, key] of [['threads', 'threadNames'], ['descriptors', 'descriptorKinds']]) {
+        const gained = missingFrom(last[key], warm[key]);
+        const lost = missingFrom(warm[key], last[key]);
+        if (gained.length || lost.length) {
+          console.log(`  ${what} at day ${last.day} that day ${warm.day} did not have: ${gained.join(', ') || 'none'}; ` +
+            `the reverse: ${lost.join(', ') || 'none'}`);
+        }
+      }
       if (growth > kRssGrowthLimitKiB) fail(`VmRSS grew ${growth} KiB after the warm-up`);
       if (last.fds !== warm.fds) fail(`open descriptors ${warm.fds} -> ${last.fds}`);
       if (last.threads !== warm.threads) fail(`threads ${warm.threads} -> ${last.threads}`);
@@ -429,8 +516,8 @@ async function main() {
     console.log(`real time of the simulated days: ${realSeconds} s`);
     if (values.out) {
       fs.mkdirSync(values.out, { recursive: true });
-      const csv = ['day,simulated_days,real_s,vmrss_kib,fds,threads,page_calls,notifications,channel_messages,navigations,crashes,update_checks',
-        ...rows.map((r) => [r.day, r.simDays, r.realS, r.rssKiB, r.fds, r.threads, r.calls, r.notifications, r.messages,
+      const csv = ['day,simulated_days,real_s,vmrss_kib,fds,threads,glib_pool_threads,page_calls,notifications,channel_messages,navigations,crashes,update_checks',
+        ...rows.map((r) => [r.day, r.simDays, r.realS, r.rssKiB, r.fds, r.threads, r.poolThreads, r.calls, r.notifications, r.messages,
           r.navigations, r.crashes, r.checks].join(','))].join('\n');
       fs.writeFileSync(path.join(values.out, 'soak.csv'), `${csv}\n`);
       writeSvg(path.join(values.out, 'soak.svg'), rows, warmUpDays);
