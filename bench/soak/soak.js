@@ -13,8 +13,11 @@
 //
 // At the end of each simulated day, at a quiet moment (the day's work answered, no dialog up, no update
 // request for half a second), the UI process's VmRSS, open descriptors and threads are read ten times over
-// three seconds: the median VmRSS and the fewest descriptors and threads count. The verdict compares
-// the last day with the warm-up day: resident memory may grow at most 2 MiB, descriptors and threads must be
+// three seconds: the median VmRSS and the fewest descriptors and threads count (threads also without those
+// of GLib's shared pool, which GLib keeps for 15 s after their last task and ends on its own). The verdict compares
+// the last day with the warm-up day (the tenth by default: resident memory climbs for the first days, as
+// the caches and the allocator's arenas fill, and is flat from then on; the curve in bench/README.md shows
+// it): resident memory may grow at most 2 MiB, descriptors and threads must be
 // back at their warm-up counts, and every call, notification, message, navigation, crash reload and check
 // must have been answered as expected. The table goes to standard output and to --out (soak.csv, soak.svg);
 // the exit status is 0 when the verdict passes.
@@ -84,11 +87,15 @@ function threadNames(pid) {
 
 function sampleProcess(pid) {
   const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+  const names = threadNames(pid);
   return {
     rssKiB: Number(/^VmRSS:\s+(\d+) kB/m.exec(status)[1]),
     threads: Number(/^Threads:\s+(\d+)/m.exec(status)[1]),
     fds: fs.readdirSync(`/proc/${pid}/fd`).length,
-    threadNames: threadNames(pid),
+    threadNames: names,
+    // GLib's shared pool ("pool-halvex"): GLib keeps an idle worker for 15 s after its last task, and at
+    // this speed the app's GLib work of every few real seconds keeps one alive most of the time.
+    poolThreads: names.filter((name) => name.startsWith('pool-')).length,
     descriptorKinds: descriptorKinds(pid),
   };
 }
@@ -135,10 +142,10 @@ const kDunstConfig = `[global]
 `;
 
 function formatTable(rows) {
-  const lines = ['| simulated day | real time (s) | VmRSS (MiB) | open fds | threads (GLib pool) | page calls | notifications | channel messages | navigations | crashes | update checks |',
-    '|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|'];
+  const lines = ['| simulated day | real time (s) | VmRSS (MiB) | open fds | threads | of them not GLib pool workers | page calls | notifications | channel messages | navigations | crashes | update checks |',
+    '|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|'];
   for (const r of rows) {
-    lines.push(`| ${r.day} | ${r.realS} | ${(r.rssKiB / 1024).toFixed(1)} | ${r.fds} | ${r.threads} (${r.poolThreads}) | ${r.calls} | ` +
+    lines.push(`| ${r.day} | ${r.realS} | ${(r.rssKiB / 1024).toFixed(1)} | ${r.fds} | ${r.threads} | ${r.ownThreads} | ${r.calls} | ` +
       `${r.notifications} | ${r.messages} | ${r.navigations} | ${r.crashes} | ${r.checks} |`);
   }
   return lines.join('\n');
@@ -154,7 +161,7 @@ async function main() {
       'secret-key': { type: 'string' },
       'public-key': { type: 'string' },
       days: { type: 'string', default: '30' },
-      'warm-up-days': { type: 'string', default: '7' },
+      'warm-up-days': { type: 'string', default: '10' },
       speedup: { type: 'string', default: '3600' },
       out: { type: 'string' },
       load: { type: 'string', default: '' },
@@ -169,7 +176,7 @@ async function main() {
   for (const name of ['app', 'cert', 'service-host', 'release-tool', 'secret-key', 'public-key']) {
     if (!values[name]) {
       console.error(`usage: soak.js --app BIN --cert PEM --service-host HOST:PORT --release-tool BIN --secret-key KEY ` +
-        `--public-key PUB [--days 30] [--warm-up-days 7] [--speedup 3600] [--out DIR] [--load calls=N,...]  (missing --${name})`);
+        `--public-key PUB [--days 30] [--warm-up-days 10] [--speedup 3600] [--out DIR] [--load calls=N,...]  (missing --${name})`);
       return 2;
     }
   }
@@ -299,35 +306,32 @@ async function main() {
     const rows = [];
     const startedAt = Date.now();
     const sample = async (day) => {
-      await waitUntil(async () => !updates.busy && Date.now() - updates.lastRequestAt > 500,
-        { timeoutMs: 120000, intervalMs: 100, what: 'a quiet moment of the update task' });
-      // GLib ends a thread of its pool ("pool-halvex") once it has been idle for 15 s; the two samples the
-      // verdict compares wait for that (30 s at most), so that a worker that served the day's last
-      // notification does not count as the process's own.
-      let poolWait = '';
-      if (day === warmUpDays || day === days) {
-        const waitStarted = Date.now();
-        await waitUntil(() => !threadNames(app.pid).some((name) => name.startsWith('pool-')),
-          { timeoutMs: 30000, intervalMs: 250, what: 'GLib pool threads to end' }).catch(() => {});
-        poolWait = ` after ${((Date.now() - waitStarted) / 1000).toFixed(1)} s for GLib's idle pool threads`;
-      }
       // Ten readings 300 ms apart: the fewest threads and descriptors among them (a worker that is running
       // or a socket that is closing is not part of the process's steady state), and the median VmRSS.
-      const readings = [];
-      for (let i = 0; i < kReadings; i += 1) {
-        await sleep(300);
-        readings.push(sampleProcess(app.pid));
+      // An update check during the readings starts them again (five times at most): its download, dialog
+      // and connections are not the process's steady state either.
+      let readings = [];
+      for (let attempt = 0; attempt < 5; attempt += 1) {
+        await waitUntil(async () => !updates.busy && Date.now() - updates.lastRequestAt > 500,
+          { timeoutMs: 120000, intervalMs: 100, what: 'a quiet moment of the update task' });
+        const readingsStarted = Date.now();
+        readings = [];
+        for (let i = 0; i < kReadings; i += 1) {
+          await sleep(300);
+          readings.push(sampleProcess(app.pid));
+        }
+        if (!updates.busy && updates.lastRequestAt < readingsStarted) break;
       }
       const quietest = readings.reduce((a, b) => (b.threads + b.fds < a.threads + a.fds ? b : a));
       const s = {
         ...quietest,
         rssKiB: readings.map((r) => r.rssKiB).sort((a, b) => a - b)[kReadings >> 1],
         threads: Math.min(...readings.map((r) => r.threads)),
+        ownThreads: Math.min(...readings.map((r) => r.threads - r.poolThreads)),
         fds: Math.min(...readings.map((r) => r.fds)),
         threadsSeen: `${Math.min(...readings.map((r) => r.threads))}-${Math.max(...readings.map((r) => r.threads))}`,
         fdsSeen: `${Math.min(...readings.map((r) => r.fds))}-${Math.max(...readings.map((r) => r.fds))}`,
       };
-      s.poolThreads = s.threadNames.filter((name) => name.startsWith('pool-')).length;
       const row = { day, simDays: (simHours(Date.now()) / 24).toFixed(2), realS: Math.round((Date.now() - startedAt) / 1000),
         ...s, calls: done.calls, notifications: done.notifications, messages: done.messages,
         navigations: done.navigations, crashes: done.crashes, checks: updates.checks.length };
@@ -341,7 +345,7 @@ async function main() {
         }
       }
       console.log(`day ${day} (simulated ${row.simDays} d, real ${row.realS} s): VmRSS ${(s.rssKiB / 1024).toFixed(1)} MiB, ` +
-        `${s.fds} fds (${s.fdsSeen}), ${s.threads} threads (${s.threadsSeen})${poolWait}; ${row.calls} calls, ${row.notifications} notifications, ` +
+        `${s.fds} fds (${s.fdsSeen}), ${s.threads} threads (${s.threadsSeen}; ${s.ownThreads} not GLib's pool); ${row.calls} calls, ${row.notifications} notifications, ` +
         `${row.messages} messages, ${row.navigations} navigations, ${row.crashes} crashes, ${row.checks} checks`);
     };
     await sample(0);
@@ -500,7 +504,8 @@ async function main() {
     } else {
       const growth = last.rssKiB - warm.rssKiB;
       console.log(`from day ${warm.day} to day ${last.day}: VmRSS ${growth >= 0 ? '+' : ''}${(growth / 1024).toFixed(2)} MiB ` +
-        `(limit +2 MiB), fds ${warm.fds} -> ${last.fds}, threads ${warm.threads} -> ${last.threads}`);
+        `(limit +2 MiB), fds ${warm.fds} -> ${last.fds}, threads other than GLib's pool ${warm.ownThreads} -> ` +
+        `${last.ownThreads} (all threads ${warm.threads} -> ${last.threads})`);
       for (const [what, key] of [['threads', 'threadNames'], ['descriptors', 'descriptorKinds']]) {
         const gained = missingFrom(last[key], warm[key]);
         const lost = missingFrom(warm[key], last[key]);
@@ -511,13 +516,13 @@ async function main() {
       }
       if (growth > kRssGrowthLimitKiB) fail(`VmRSS grew ${growth} KiB after the warm-up`);
       if (last.fds !== warm.fds) fail(`open descriptors ${warm.fds} -> ${last.fds}`);
-      if (last.threads !== warm.threads) fail(`threads ${warm.threads} -> ${last.threads}`);
+      if (last.ownThreads !== warm.ownThreads) fail(`threads other than GLib's pool ${warm.ownThreads} -> ${last.ownThreads}`);
     }
     console.log(`real time of the simulated days: ${realSeconds} s`);
     if (values.out) {
       fs.mkdirSync(values.out, { recursive: true });
-      const csv = ['day,simulated_days,real_s,vmrss_kib,fds,threads,glib_pool_threads,page_calls,notifications,channel_messages,navigations,crashes,update_checks',
-        ...rows.map((r) => [r.day, r.simDays, r.realS, r.rssKiB, r.fds, r.threads, r.poolThreads, r.calls, r.notifications, r.messages,
+      const csv = ['day,simulated_days,real_s,vmrss_kib,fds,threads,threads_not_glib_pool,page_calls,notifications,channel_messages,navigations,crashes,update_checks',
+        ...rows.map((r) => [r.day, r.simDays, r.realS, r.rssKiB, r.fds, r.threads, r.ownThreads, r.calls, r.notifications, r.messages,
           r.navigations, r.crashes, r.checks].join(','))].join('\n');
       fs.writeFileSync(path.join(values.out, 'soak.csv'), `${csv}\n`);
       writeSvg(path.join(values.out, 'soak.svg'), rows, warmUpDays);

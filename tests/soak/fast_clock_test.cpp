@@ -28,8 +28,10 @@ TEST(FastClock, ASpeedupOfZeroRunsAtTheRealPace) {
   const auto realStart = std::chrono::steady_clock::now();
   const auto start = clock.now();
   EXPECT_TRUE(clock.sleepFor(2ms));
-  EXPECT_GE(clock.now() - start, 2ms);
-  EXPECT_LE(clock.now() - start, std::chrono::steady_clock::now() - realStart);
+  const auto passed = clock.now() - start;
+  const auto realPassed = std::chrono::steady_clock::now() - realStart;
+  EXPECT_GE(passed, 2ms);
+  EXPECT_LE(passed, realPassed);
 }
 
 }  // namespace
