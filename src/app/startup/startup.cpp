@@ -31,7 +31,7 @@ StartupSteps defaultStartupSteps(services::ServiceBindings bindings, PolicyBuild
     return buildApplicationContext(settings, pageInterfaceScripts(), buildPolicy);
   };
   steps.services = [bindings = std::move(bindings)] { return services::shippedServices(bindings); };
-  steps.setupHook = applicationSetup;
+  steps.setupHook = [](const AppHandle& app) { return applicationSetup(app, update::steadyClock()); };
   return steps;
 }
 
@@ -41,7 +41,7 @@ host::AppIdentity programIdentity(std::vector<host::IconImage> icons) {
           singleInstance(std::getenv(kMultipleInstancesVariable))};
 }
 
-Result<void> applicationSetup(const AppHandle& app) {
+Result<void> applicationSetup(const AppHandle& app, std::shared_ptr<update::Clock> updateClock) {
   // Read now, before an install can replace the file /proc/self/exe names.
   std::error_code ignored;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
@@ -68,7 +68,7 @@ Result<void> applicationSetup(const AppHandle& app) {
           // Property lists are macOS's: this build links no reader, and restarts the running executable.
           .bundleReader = nullptr,
       }),
-      .clock = update::steadyClock(),
+      .clock = std::move(updateClock),
       .bundle = std::move(bundle),
   });
   return {};

@@ -12,6 +12,7 @@
 #include "app/config/application_context.h"
 #include "app/startup/builder.h"
 #include "app/startup/context_thread.h"
+#include "app/update/clock.h"
 #include "base/result.h"
 #include "host/window_host.h"
 #include "services/registry/shipped_services.h"
@@ -41,9 +42,10 @@ StartupSteps defaultStartupSteps(services::ServiceBindings bindings,
 host::AppIdentity programIdentity(std::vector<host::IconImage> icons = {});
 
 // The application's setup hook: refreshes the user's menu entry of a bundle installed by hand
-// (app/menu_entry/user_entry.h) and starts the update task (app/update/update_task.h), each on a thread of
-// its own, and returns success at once; the task's first check comes 15 seconds later.
-Result<void> applicationSetup(const AppHandle& app);
+// (app/menu_entry/user_entry.h) and starts the update task (app/update/update_task.h) on `updateClock`, each
+// on a thread of its own, and returns success at once; the task's first check comes 15 seconds later. The
+// program's steps pass update::steadyClock(); a soak test passes a clock that runs fast.
+Result<void> applicationSetup(const AppHandle& app, std::shared_ptr<update::Clock> updateClock);
 
 // Runs start-up, in order: builder and invoke key; service registration (the steps' services, in order);
 // setup hook; context on its own thread; application build (service setups, default menu bar); then the event

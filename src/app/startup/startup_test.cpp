@@ -174,7 +174,7 @@ TEST(Startup, AFailedBuildNeverStartsTheEventLoop) {
 TEST(Startup, TheApplicationsSetupHookReturnsAtOnce) {
   testing::FakeHost host;
   StartupSteps s = steps(host);
-  s.setupHook = applicationSetup;
+  s.setupHook = [](const AppHandle& app) { return applicationSetup(app, update::steadyClock()); };
   EXPECT_EQ(runApplication(host, s), 0);
   EXPECT_EQ(host.events.back(), "ready done");
 }

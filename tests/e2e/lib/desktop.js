@@ -44,8 +44,9 @@ async function startDisplay(baseEnv, backend, started, stoppers) {
 }
 
 // `closeHelper` plays an X window manager's close button (there is none under Xvfb); `input` is the
-// Wayland session's keyboard and pointer program (virtual_input.c).
-async function startDesktop(baseEnv, { backend = 'x11', closeHelper, input: inputProgram } = {}) {
+// Wayland session's keyboard and pointer program (virtual_input.c); `dunstConfig` is a configuration file
+// for dunst (its own defaults otherwise).
+async function startDesktop(baseEnv, { backend = 'x11', closeHelper, input: inputProgram, dunstConfig } = {}) {
   const started = [];
   const stoppers = [];
   const stopAll = async () => {
@@ -68,7 +69,7 @@ async function startDesktop(baseEnv, { backend = 'x11', closeHelper, input: inpu
     const [address, pid] = out.trim().split('\n');
     started.push(Number(pid));
     env.DBUS_SESSION_BUS_ADDRESS = address.trim();
-    const dunst = spawn('dunst', [], { env, stdio: 'ignore' });
+    const dunst = spawn('dunst', dunstConfig ? ['-config', dunstConfig] : [], { env, stdio: 'ignore' });
     started.push(dunst.pid);
     const driver = backend === 'wayland' ? new SwayDriver(env, input) : new XdotoolDriver(env, { closeHelper });
     return { backend, env, driver, stop: stopAll };
