@@ -10,6 +10,20 @@
 namespace halvex::release::minisign {
 namespace {
 
+// The decoded key line and signature line, field by field: an algorithm, the key id, then the key or the
+// signature.
+constexpr std::size_t kAlgorithmBytes = 2;
+constexpr std::size_t kAlgorithmAt = 0;
+constexpr std::size_t kKeyIdAt = kAlgorithmAt + kAlgorithmBytes;
+constexpr std::size_t kPayloadAt = kKeyIdAt + kKeyIdBytes;
+constexpr std::size_t kKeyLineBytes = kPayloadAt + kPublicKeyBytes;
+constexpr std::size_t kSignatureLineBytes = kPayloadAt + kSignatureBytes;
+
+template <std::size_t N>
+std::string_view algorithmOf(const std::array<std::uint8_t, N>& line) {
+  return {reinterpret_cast<const char*>(line.data()) + kAlgorithmAt, kAlgorithmBytes};
+}
+
 Error invalidEncoding() {
   return fail(std::string(errors::kInvalidEncoding));
 }
@@ -49,13 +63,12 @@ bool decodeExact(std::string_view line, std::uint8_t* out, std::size_t size) {
 Result<PublicKey> parsePublicKey(std::string_view fileText) {
   auto lines = splitLines(fileText);
   if (lines.size() < 2 || !lines[0].starts_with(kUntrustedCommentPrefix)) return invalidEncoding();
-  std::array<std::uint8_t, 2 + kKeyIdBytes + kPublicKeyBytes> raw{};
+  std::array<std::uint8_t, kKeyLineBytes> raw{};
   if (!decodeExact(lines[1], raw.data(), raw.size())) return invalidEncoding();
-  if (std::string_view(reinterpret_cast<const char*>(raw.data()), 2) != kKeyAlgorithm)
-    return fail(std::string(errors::kUnexpectedAlgorithm));
+  if (algorithmOf(raw) != kKeyAlgorithm) return fail(std::string(errors::kUnexpectedAlgorithm));
   PublicKey key;
-  std::copy_n(raw.begin() + 2, kKeyIdBytes, key.keyId.begin());
-  std::copy_n(raw.begin() + 2 + kKeyIdBytes, kPublicKeyBytes, key.key.begin());
+  std::copy_n(raw.begin() + kKeyIdAt, kKeyIdBytes, key.keyId.begin());
+  std::copy_n(raw.begin() + kPayloadAt, kPublicKeyBytes, key.key.begin());
   return key;
 }
 
@@ -64,10 +77,10 @@ Result<Signature> parseSignature(std::string_view fileText) {
   if (lines.size() < 4 || !lines[0].starts_with(kUntrustedCommentPrefix) ||
       !lines[2].starts_with(kTrustedCommentPrefix))
     return invalidEncoding();
-  std::array<std::uint8_t, 2 + kKeyIdBytes + kSignatureBytes> raw{};
+  std::array<std::uint8_t, kSignatureLineBytes> raw{};
   if (!decodeExact(lines[1], raw.data(), raw.size())) return invalidEncoding();
   Signature signature;
-  std::string_view algorithm(reinterpret_cast<const char*>(raw.data()), 2);
+  std::string_view algorithm = algorithmOf(raw);
   if (algorithm == kPrehashedAlgorithm) {
     signature.algorithm = SignatureAlgorithm::Prehashed;
   } else if (algorithm == kLegacyAlgorithm) {
@@ -75,8 +88,8 @@ Result<Signature> parseSignature(std::string_view fileText) {
   } else {
     return fail(std::string(errors::kUnsupportedAlgorithm));
   }
-  std::copy_n(raw.begin() + 2, kKeyIdBytes, signature.keyId.begin());
-  std::copy_n(raw.begin() + 2 + kKeyIdBytes, kSignatureBytes, signature.signature.begin());
+  std::copy_n(raw.begin() + kKeyIdAt, kKeyIdBytes, signature.keyId.begin());
+  std::copy_n(raw.begin() + kPayloadAt, kSignatureBytes, signature.signature.begin());
   signature.trustedComment = std::string(lines[2].substr(kTrustedCommentPrefix.size()));
   if (!decodeExact(lines[3], signature.globalSignature.data(), kSignatureBytes)) return invalidEncoding();
   return signature;
