@@ -115,11 +115,9 @@ class HeadReader final : public Sax {
     return true;
   }
 
+  // No depth limit here: nothing nested is built (the parser itself keeps no stack of its own), so a payload
+  // nested too deep is the second reading's to refuse, to a caller with the key, through its error id.
   bool open(JsonValue standIn) {
-    if (depth_ >= base::kMaxJsonDepth) {
-      failure_.message = failure_.reason = std::string(base::kJsonTooDeep);
-      return false;
-    }
     if (wanted()) keep(std::move(standIn));
     ++depth_;
     return true;

@@ -61,8 +61,6 @@ TEST(PostedMessage, TheHeadReportsDecoderMessagesForMissingDuplicateAndMistypedF
        "invalid type: map, expected a string"},
       {R"("text")", "invalid type: string \"text\", expected struct PostedMessage"},
       {R"([1,2])", "invalid type: sequence, expected struct PostedMessage"},
-      {message(std::string(base::kMaxJsonDepth, '[') + std::string(base::kMaxJsonDepth, ']')),
-       "recursion limit exceeded"},
       {R"({"cmd":"c",)",
        "parse error at line 1, column 12: syntax error while parsing object key - "
        "unexpected end of input; expected string literal"},
@@ -80,6 +78,36 @@ TEST(PostedMessage, TheHeadIsReadWhateverThePayloadHolds) {
   const std::string text = message(repeated("-1", 100000));
   EXPECT_TRUE(readPostedMessageHead(text).ok());
   ASSERT_FALSE(readPostedMessageBody(text).ok());
+}
+
+TEST(PostedMessage, NestingIsLimitedOnlyWhereTheBodyBuildsIt) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool bodyOk;
+  };
+  // The limit is the payload's own nesting, as for a body on the scheme.
+  const Case cases[] = {
+      {"payload at the limit", message(nested(base::kMaxJsonDepth)), true},
+      {"payload one past the limit", message(nested(base::kMaxJsonDepth + 1)), false},
+      {"payload far past the limit", message(nested(100000)), false},
+      {"options past the limit", message("{}", R"("options":)" + nested(base::kMaxJsonDepth + 1) + ","),
+       false},
+      {"another member far past the limit",
+       R"({"cmd":"c","callback":1,"error":2,"payload":{},"other":)" + nested(100000) +
+           R"(,"__BRIDGE_INVOKE_KEY__":"k"})",
+       true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(readPostedMessageHead(c.text).ok())
+        << c.what << ": the head must be read, or no error id is known";
+    Result<PostedMessageBody> body = readPostedMessageBody(c.text);
+    EXPECT_EQ(body.ok(), c.bodyOk) << c.what;
+    if (!c.bodyOk && !body.ok()) {
+      EXPECT_EQ(body.error().message, "recursion limit exceeded") << c.what;
+    }
+  }
 }
 
 TEST(PostedMessage, TheBodyTakesAnArrayOfByteValuesAsBytesAndAnythingElseAsJson) {
