@@ -1,68 +1,61 @@
 #include "ipc/utf8.h"
 
+#include <unicode/ustring.h>
+
+#include <climits>
 #include <cstdint>
+#include <vector>
 
 namespace halvex::ipc {
 namespace {
 
-// Length of the valid sequence starting at `i`, or 0 when the bytes there are not a valid sequence; in
-// that case `invalidLength` is the length of the maximal invalid subpart (at least 1).
-std::size_t validSequenceAt(std::string_view s, std::size_t i, std::size_t& invalidLength) {
-  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-  std::uint8_t b0 = byte(i);
-  invalidLength = 1;
-  if (b0 < 0x80) return 1;
-  std::size_t need;
-  std::uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
+constexpr UChar32 kReplacement = 0xFFFD;
+
+// ICU counts in int32_t; the callers' texts are capped far below that, and a longer one is read in pieces cut
+// before a lead byte, so that no sequence is split.
+template <class Piece>
+bool forEachPiece(std::string_view text, Piece piece) {
+  constexpr std::size_t kMaxPiece = INT32_MAX;
+  while (text.size() > kMaxPiece) {
+    std::size_t cut = kMaxPiece;
+    while (cut > kMaxPiece - 4 && (static_cast<std::uint8_t>(text[cut]) & 0xC0) == 0x80) --cut;
+    if (!piece(text.substr(0, cut))) return false;
+    text.remove_prefix(cut);
   }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return 0;
-    std::uint8_t b = byte(i + k);
-    std::uint8_t min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-    if (b < min || b > max) return 0;
-    invalidLength = k + 1;
-  }
-  return need + 1;
+  return piece(text);
 }
 
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
-  std::size_t invalid = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = validSequenceAt(text, i, invalid);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
+  return forEachPiece(text, [](std::string_view piece) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t units = 0;
+    // Preflighting: nothing is written; without a substitute, the first ill-formed sequence is an error.
+    u_strFromUTF8WithSub(nullptr, 0, &units, piece.data(), static_cast<std::int32_t>(piece.size()), -1,
+                         nullptr, &status);
+    return status != U_INVALID_CHAR_FOUND;
+  });
 }
 
 std::string toValidUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
   std::string out;
-  out.reserve(text.size());
-  std::size_t invalid = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = validSequenceAt(text, i, invalid);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      i += invalid;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
-    }
-  }
+  forEachPiece(text, [&out](std::string_view piece) {
+    const auto length = static_cast<std::int32_t>(piece.size());
+    // Every byte becomes at most one UTF-16 unit (a replacement or part of a sequence of as many bytes or
+    // more), and every unit at most three bytes.
+    std::vector<UChar> utf16(piece.size());
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t units = 0;
+    u_strFromUTF8WithSub(utf16.data(), length, &units, piece.data(), length, kReplacement, nullptr, &status);
+    std::string utf8(static_cast<std::size_t>(units) * 3, '\0');
+    std::int32_t bytes = 0;
+    u_strToUTF8(utf8.data(), static_cast<std::int32_t>(utf8.size()), &bytes, utf16.data(), units, &status);
+    utf8.resize(U_SUCCESS(status) ? static_cast<std::size_t>(bytes) : 0);
+    out += utf8;
+    return true;
+  });
   return out;
 }
 
