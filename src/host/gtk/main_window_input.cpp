@@ -1,5 +1,5 @@
-// Input the host handles before the page sees it: the extra mouse buttons, file inputs and the camera and
-// microphone permission prompt.
+// Input the host handles before the page sees it: the extra mouse buttons, file inputs and the answers to
+// permission requests (the camera and microphone prompt among them).
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -9,6 +9,7 @@
 #include "host/gtk/main_window.h"
 #include "host/media_permission.h"
 #include "host/mouse_buttons.h"
+#include "host/permission_requests.h"
 
 namespace halvex::host::gtk {
 
@@ -95,10 +96,39 @@ bool GtkMainWindow::onRunFileChooser(WebKitFileChooserRequest* request) {
   return true;
 }
 
+namespace {
+
+PermissionKind kindOf(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return PermissionKind::CameraOrMicrophone;
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return PermissionKind::DeviceList;
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::Geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return PermissionKind::ClipboardRead;
+  if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return PermissionKind::PointerLock;
+  if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) return PermissionKind::MediaKeySystem;
+  if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return PermissionKind::WebsiteDataAccess;
+  return PermissionKind::Unknown;
+}
+
+}  // namespace
+
 bool GtkMainWindow::onPermissionRequest(WebKitPermissionRequest* request) {
-  // Camera and microphone: the user is asked, naming the committed page's origin, and only the service's
-  // pages may ask. Every other permission keeps WebKit's default answer.
-  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return false;
+  switch (permissionAnswer(kindOf(request))) {
+    case PermissionAnswer::Allow:
+      webkit_permission_request_allow(request);
+      return true;
+    case PermissionAnswer::Deny:
+      webkit_permission_request_deny(request);
+      return true;
+    case PermissionAnswer::AskUser:
+      break;
+  }
+  // Camera and microphone, the one kind the user is asked for: the prompt names the committed page's origin,
+  // and only the service's pages may ask.
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    webkit_permission_request_deny(request);
+    return true;
+  }
   auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
   const MediaDevices devices{.audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
                              .video = webkit_user_media_permission_is_for_video_device(media) != FALSE};
