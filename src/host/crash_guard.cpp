@@ -9,4 +9,11 @@ bool CrashGuard::shouldReload(Clock::time_point now) {
   return true;
 }
 
+std::string crashLoopLine(ContentProcessEnd end) {
+  const char* how =
+      end == ContentProcessEnd::ExceededMemoryLimit ? "it exceeded its memory limit" : "it crashed";
+  return std::string("The page's content process keeps ending (") + how +
+         "); the page is not reloaded again.";
+}
+
 }  // namespace halvex::host

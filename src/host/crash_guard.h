@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <string>
 
 namespace halvex::host {
 
@@ -24,5 +25,11 @@ class CrashGuard {
   Clock::duration window_;
   std::deque<Clock::time_point> reloads_;
 };
+
+// How the page's content process ended, as far as the guard's line tells the user.
+enum class ContentProcessEnd { Crashed, ExceededMemoryLimit };
+
+// The one line written when the guard refuses a reload, naming how the process ended this last time.
+std::string crashLoopLine(ContentProcessEnd end);
 
 }  // namespace halvex::host

@@ -115,7 +115,10 @@ bool GtkMainWindow::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyD
 void GtkMainWindow::onWebProcessTerminated(WebKitWebProcessTerminationReason reason) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   if (!crashGuard_.shouldReload(CrashGuard::Clock::now())) {
-    std::fprintf(stderr, "The page's content process keeps ending; the page is not reloaded again.\n");
+    const auto end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                         ? ContentProcessEnd::ExceededMemoryLimit
+                         : ContentProcessEnd::Crashed;
+    std::fprintf(stderr, "%s\n", crashLoopLine(end).c_str());
     return;
   }
   // Reloading inside the signal would race WebKit's own clean-up of the dead process.
