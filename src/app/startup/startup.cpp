@@ -38,7 +38,7 @@ StartupSteps defaultStartupSteps(services::ServiceBindings bindings, PolicyBuild
 host::AppIdentity programIdentity(std::vector<host::IconImage> icons) {
   return {std::string(settings::kIdentifier), std::string(settings::kProductName),
           std::string(settings::kVersion), std::move(icons),
-          singleInstance(std::getenv(kMultipleInstancesVariable))};
+          singleInstance(settings::kTestInstances ? std::getenv(kMultipleInstancesVariable) : nullptr)};
 }
 
 Result<void> applicationSetup(const AppHandle& app, std::shared_ptr<update::Clock> updateClock) {
