@@ -2,9 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "services/updater/file_descriptor.h"
@@ -77,6 +83,68 @@ TEST_F(ReleasePreflight, the_executable_must_run_and_print_the_version_it_is_ins
   ASSERT_FALSE(notExecutable.ok());
   EXPECT_EQ(notExecutable.error().message,
             "the new version cannot start on this system: halvex: Permission denied");
+}
+
+// What the executable starts in the background ends with the check: a child that exits leaves nothing
+// behind and the check does not wait for what it started, and one whose time is up ends with everything it
+// started. This test process reaps the orphans (a child subreaper), so it sees each end and its cause.
+TEST_F(ReleasePreflight, what_the_executable_starts_ends_with_the_check_and_never_holds_it_up) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Case {
+    const char* name;
+    std::string script;  // writes the pids of what it starts, one a line, to the file named in $PIDS
+    const char* error;   // nullptr: it passes
+  };
+  const Case cases[] = {
+      {"a child holding the output after the version",
+       "#!/bin/sh\nsleep 600 &\necho $! >> PIDS\necho 2.0.0\n", nullptr},
+      {"a child holding the output before the version, and one of its own",
+       "#!/bin/sh\n(sleep 600 & echo $! >> PIDS; exec sleep 600) &\necho $! >> PIDS\n"
+       "while [ $(wc -l < PIDS) -lt 2 ]; do sleep 0.01; done\necho 2.0.0\n",
+       nullptr},
+      {"a child started by an executable whose time is up",
+       "#!/bin/sh\nsleep 600 &\necho $! >> PIDS\nexec sleep 600\n",
+       "the new version cannot start on this system: `halvex --version` did not finish in time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pids = dir_.path() / "pids";
+    std::string script = c.script;
+    for (auto at = script.find("PIDS"); at != std::string::npos; at = script.find("PIDS", at))
+      script.replace(at, 4, pids.string());
+    testing::writeFile(pids, "");
+    testing::writeFile(bundle_ / "halvex", script);
+    fs::permissions(bundle_ / "halvex", fs::perms(0755));
+    UniqueFd fd(open(bundle_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Far shorter than the children's sleep: a check that waited for them would run out of time.
+    PreflightOptions options;
+    options.timeLimit = std::chrono::milliseconds(3000);
+    auto checked = checkReleaseStarts(fd.get(), "2.0.0", options);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(checked.ok()) << checked.error().message;
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error().message, c.error);
+    }
+    std::istringstream listed(testing::readFile(pids));
+    std::set<pid_t> started;
+    for (pid_t pid = 0; listed >> pid;) started.insert(pid);
+    ASSERT_FALSE(started.empty());
+    // Each becomes ours once its parent has gone; one that was not ended would hold this wait up for the
+    // test's time limit, and fail it.
+    std::set<pid_t> ended;
+    while (ended.size() < started.size()) {
+      int status = 0;
+      const pid_t pid = waitpid(-1, &status, 0);
+      ASSERT_GT(pid, 0) << "waiting for " << started.size() - ended.size() << " more";
+      EXPECT_TRUE(started.contains(pid)) << "an unexpected child " << pid;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+          << "pid " << pid << " status " << status;
+      ended.insert(pid);
+    }
+    // Nothing else of it is left to reap.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  }
 }
 
 TEST_F(ReleasePreflight, an_executable_without_its_shared_library_cannot_start) {
