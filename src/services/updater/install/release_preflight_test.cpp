@@ -161,6 +161,24 @@ TEST_F(ReleasePreflight, an_executable_without_its_shared_library_cannot_start) 
   EXPECT_TRUE(found.ok()) << found.error().message;
 }
 
+// A release that needs a function this system's library lacks fails the check, although `--version` never
+// calls it: the executables are linked for immediate binding (-z now), which resolves every function at
+// start. With lazy binding it would start, and fail only at the first call.
+TEST_F(ReleasePreflight, an_executable_needing_a_function_its_library_lacks_cannot_start) {
+  fs::copy_file(HALVEX_PREFLIGHT_PROBE, bundle_ / "halvex");
+  const auto library = fs::path(HALVEX_PREFLIGHT_PROBE_LIB).filename();
+  ASSERT_EQ(fs::path(HALVEX_PREFLIGHT_PROBE_OLDER_LIB).filename(), library);
+  fs::copy_file(HALVEX_PREFLIGHT_PROBE_OLDER_LIB, bundle_ / library);
+  auto older = checkNow();
+  ASSERT_FALSE(older.ok());
+  EXPECT_TRUE(older.error().message.starts_with("the new version cannot start on this system: "))
+      << older.error().message;
+  EXPECT_NE(older.error().message.find("undefined symbol"), std::string::npos) << older.error().message;
+  fs::copy_file(HALVEX_PREFLIGHT_PROBE_LIB, bundle_ / library, fs::copy_options::overwrite_existing);
+  auto current = checkNow();
+  EXPECT_TRUE(current.ok()) << current.error().message;
+}
+
 TEST_F(ReleasePreflight, an_install_of_a_release_that_cannot_start_leaves_the_old_bundle_running) {
   const fs::path apps = dir_.path() / "apps";
   const fs::path bundle = apps / "Halvex";
