@@ -14,10 +14,11 @@ if(NOT HALVEX_HARDENING)
   return()
 endif()
 
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES C CXX)
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-
+# Position-independent code for executables (-fPIE, not the -fPIC that CMAKE_POSITION_INDEPENDENT_CODE gives
+# static libraries, which would make their calls go through the PLT); shared libraries have -fPIC already.
+set(halvex_linked_as_library "$<IN_LIST:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY;MODULE_LIBRARY>")
+add_compile_options("$<$<NOT:${halvex_linked_as_library}>:-fPIE>")
+add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>")
 add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat
                     -Werror=format-security)
 if(NOT "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "-fsanitize=")

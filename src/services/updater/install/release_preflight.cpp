@@ -117,14 +117,23 @@ struct ChildFds {
   _exit(127);
 }
 
-// Reads what `fd` holds now, without waiting; false at its end.
-bool readAvailable(int fd, std::string& text, std::array<char, 1024>& buffer) {
-  for (;;) {
+// Reads once from `fd`, keeping what fits under the cap; false at its end.
+bool readOnce(int fd, std::string& text, std::array<char, 1024>& buffer) {
+  ssize_t got = read(fd, buffer.data(), buffer.size());
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0) return false;
+  std::size_t room = kOutputCap - std::min(kOutputCap, text.size());
+  text.append(buffer.data(), std::min(room, static_cast<std::size_t>(got)));
+  return true;
+}
+
+// Reads what `fd` holds now, without waiting, up to the cap: a writer that goes on cannot keep it reading.
+void readAvailable(int fd, std::string& text, std::array<char, 1024>& buffer) {
+  while (text.size() < kOutputCap) {
     ssize_t got = read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got < 0 && errno == EAGAIN;
-    std::size_t room = kOutputCap - std::min(kOutputCap, text.size());
-    text.append(buffer.data(), std::min(room, static_cast<std::size_t>(got)));
+    if (got <= 0) return;
+    text.append(buffer.data(), std::min(kOutputCap - text.size(), static_cast<std::size_t>(got)));
   }
 }
 
@@ -145,7 +154,7 @@ bool collect(int childFd, Pipe& out, Pipe& err, std::string& outText, std::strin
     if (ready < 0 && errno != EINTR) return false;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       if (polled[i].fd < 0 || polled[i].revents == 0) continue;
-      if (!readAvailable(polled[i].fd, *texts[i], buffer)) polled[i].fd = -1;
+      if (!readOnce(polled[i].fd, *texts[i], buffer)) polled[i].fd = -1;
     }
     if (polled[2].revents != 0) break;
   }

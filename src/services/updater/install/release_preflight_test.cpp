@@ -102,6 +102,8 @@ TEST_F(ReleasePreflight, what_the_executable_starts_ends_with_the_check_and_neve
        "#!/bin/sh\n(sleep 600 & echo $! >> PIDS; exec sleep 600) &\necho $! >> PIDS\n"
        "while [ $(wc -l < PIDS) -lt 2 ]; do sleep 0.01; done\necho 2.0.0\n",
        nullptr},
+      {"a child writing to the error output without end",
+       "#!/bin/sh\nyes >&2 &\necho $! >> PIDS\necho 2.0.0\n", nullptr},
       {"a child started by an executable whose time is up",
        "#!/bin/sh\nsleep 600 &\necho $! >> PIDS\nexec sleep 600\n",
        "the new version cannot start on this system: `halvex --version` did not finish in time"},
