@@ -297,6 +297,8 @@ TEST_F(BundleSwapHelper, an_archive_packed_with_modes_others_may_write_installs_
       {"private", 0700, 0700},     {"private/file", 0600, 0600},
   };
   testing::ArchiveBuilder builder;
+  // The bundle's own entries first: a folder's last entry gives it its mode.
+  testing::addBundleEntries(builder, "Halvex", "2.0.0");
   for (const Entry& entry : entries) {
     const std::string path = std::string("Halvex/") + entry.path;
     if (std::string_view(entry.path) == ".")
@@ -306,7 +308,6 @@ TEST_F(BundleSwapHelper, an_archive_packed_with_modes_others_may_write_installs_
     else
       builder.file(path, "x", entry.packed);
   }
-  testing::addBundleEntries(builder, "Halvex", "2.0.0");
   auto done = run(builder.finish(), "timestamp:1\tversion:2.0.0");
   ASSERT_EQ(done.status, 0) << done.output;
   for (const Entry& entry : entries) {
