@@ -370,8 +370,9 @@ TEST_F(BundleSwapHelper, the_announced_length_bounds_what_is_read_and_held) {
     writer.join();
     EXPECT_EQ(done.status, 1);
     EXPECT_EQ(done.output, "halvex-bundle-swap: " + c.error + "\n");
-    // Far below what was sent or announced: the helper's own pages and the bytes it took.
-    EXPECT_LT(done.peakKib, 64 * 1024) << sent.load() << " bytes were sent";
+    // Far below the gibibyte announced (or the endless stream, read until the cap): the helper's own pages,
+    // the bytes it took, and under AddressSanitizer its shadow memory.
+    EXPECT_LT(done.peakKib, 256 * 1024) << sent.load() << " bytes were sent";
     EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";
   }
 }
