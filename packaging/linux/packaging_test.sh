@@ -111,7 +111,7 @@ done
 
 # lintian: no error but dir-or-file-in-opt (a third-party package lives under /opt by convention), no
 # warning.
-lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 check "lintian finds no error or warning but the bundle under /opt" \
   bash -c "! grep -E '^[EW]: ' '$work/lintian.log' | grep -v '^E: halvex: dir-or-file-in-opt '"
 
