@@ -81,9 +81,43 @@ check "/usr/bin/halvex links to the bundle's executable" listed "lrwxrwxrwx /usr
 check "the package is named and versioned" test "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = \
   "Package: halvex Version: $version "
 check "the package depends on WebKitGTK" bash -c "dpkg-deb -f '$deb' Depends | grep -q libwebkit2gtk-4.1"
+check "the package recommends what updates and spell checking need" \
+  test "$(dpkg-deb -f "$deb" Recommends)" = "pkexec, polkitd, hunspell-en-us | hunspell-dictionary"
+check "the short description does not start with the package's name" \
+  bash -c "dpkg-deb -f '$deb' Description | head -1 | grep -qv '^halvex'"
+check "an extended description" test "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 1
+check "the machine-readable copyright" \
+  grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$work/root/usr/share/doc/halvex/copyright"
+check "the changelog names this version" \
+  bash -c "gzip -dc '$work/root/usr/share/doc/halvex/changelog.gz' | head -1 | grep -qxF 'halvex ($version) stable; urgency=medium'"
+check "the changelog is compressed without a name or time stamp" \
+  test "$(od -An -tx1 -j4 -N4 "$work/root/usr/share/doc/halvex/changelog.gz" | tr -d ' ')" = 00000000
+check "the manual page" listed "-rw-r--r-- /usr/share/man/man1/halvex.1.gz"
+
+# How every executable in the package was built: the distribution's hardening. Control-flow protection is
+# read from the code (the endbr64 landing pads), not from the ELF note: the note is set only when every
+# object linked in has it, and Debian 12's C start-up files have none.
+executables=()
+while IFS= read -r -d '' file; do
+  [ "$(head -c4 "$file" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] && executables+=("$file")
+done < <(find "$work/root" -type f -perm -u+x -print0)
+check "the package holds the executable and the helper" test "${#executables[@]}" -eq 2
+for file in "${executables[@]}"; do
+  name="${file#"$work/root"}"
+  check "$name is hardened (hardening-check)" hardening-check --nocfprotection --quiet "$file"
+  check "$name has control-flow protection" bash -c "objdump -d '$file' | grep -q endbr64"
+done
+
+# lintian: no error but dir-or-file-in-opt (a third-party package lives under /opt by convention), no
+# warning.
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+check "lintian finds no error or warning but the bundle under /opt" \
+  bash -c "! grep -E '^[EW]: ' '$work/lintian.log' | grep -v '^E: halvex: dir-or-file-in-opt '"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures packaging checks failed"
   cat "$work/contents"
+  [ -f "$work/lintian.log" ] && cat "$work/lintian.log"
   exit 1
 fi

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,10 +176,45 @@ Result<void> writeAll(int fd, const void* data, std::size_t size, std::int64_t o
   return {};
 }
 
+// What the extraction may still write: the budget, and the space the file system had free at the start.
+class Allowance {
+ public:
+  Allowance(const ExtractBudget& budget, std::uint64_t freeBytes) : budget_(budget), free_(freeBytes) {}
+
+  Result<void> addEntry(std::string_view path) {
+    if (++entries_ > budget_.entries)
+      return refuse(
+          path, "is one more than the " + std::to_string(budget_.entries) + " entries an update may hold");
+    return {};
+  }
+
+  // Whether the content written so far and `fileBytes` more, the length of the file being written, fit.
+  Result<void> checkBytes(std::string_view path, std::uint64_t fileBytes) const {
+    const std::uint64_t total = bytes_ + fileBytes;
+    if (total > budget_.bytes)
+      return refuse(path, "takes the release past the " + std::to_string(budget_.bytes) +
+                              " bytes an update may unpack to");
+    if (total > free_)
+      return refuse(path, "takes the release past the " + std::to_string(free_) + " bytes free on its disk");
+    return {};
+  }
+  void addBytes(std::uint64_t fileBytes) { bytes_ += fileBytes; }
+
+ private:
+  ExtractBudget budget_;
+  std::uint64_t free_;
+  std::uint64_t entries_ = 0;
+  std::uint64_t bytes_ = 0;
+};
+
 class Extraction {
  public:
-  Extraction(archive* reader, int rootFd, const ExtractOptions& options)
-      : reader_(reader), options_(options), tree_(rootFd, options.owner, options.sync), rootFd_(rootFd) {}
+  Extraction(archive* reader, int rootFd, const ExtractOptions& options, std::uint64_t freeBytes)
+      : reader_(reader),
+        options_(options),
+        tree_(rootFd, options.owner, options.sync),
+        allowance_(options.budget, freeBytes),
+        rootFd_(rootFd) {}
 
   Result<void> run() {
     bool any = false;
@@ -216,6 +252,7 @@ class Extraction {
   Result<void> writeEntry(archive_entry* entry) {
     const char* rawPath = pathOf(entry);
     const std::string path = rawPath != nullptr ? rawPath : "";
+    if (auto counted = allowance_.addEntry(path); !counted) return counted;
     auto place = placeOf(path);
     if (!place) return place.error();
     const std::vector<std::string>& components = *place;
@@ -224,7 +261,7 @@ class Extraction {
     if (hardlink == nullptr) hardlink = archive_entry_hardlink(entry);
     if (hardlink != nullptr) return writeHardLink(path, components, hardlink);
 
-    const mode_t mode = archive_entry_perm(entry) & kPermissionBits;
+    const mode_t mode = archive_entry_perm(entry) & kPermissionBits & ~options_.clearedModeBits;
     switch (archive_entry_filetype(entry)) {
       case AE_IFDIR:
         return writeDirectory(path, components, mode);
@@ -268,6 +305,12 @@ class Extraction {
 
   Result<void> writeFile(archive_entry* entry, const std::string& path,
                          const std::vector<std::string>& components, mode_t mode) {
+    // Tar states each file's length up front: a file that would go over is refused before it is created.
+    const std::uint64_t declared =
+        archive_entry_size_is_set(entry)
+            ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0))
+            : 0;
+    if (auto fits = allowance_.checkBytes(path, declared); !fits) return fits;
     auto parent = tree_.directory(components, components.size() - 1, path);
     if (!parent) return parent.error();
     const std::string& name = components.back();
@@ -287,9 +330,12 @@ class Extraction {
       int status = archive_read_data_block(reader_, &block, &size, &offset);
       if (status == ARCHIVE_EOF) break;
       if (status < ARCHIVE_WARN) return readError(reader_);
-      if (auto written = writeAll(fd.get(), block, size, offset); !written) return written;
       end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
+      // Checked again on what arrives, whatever the header said.
+      if (auto fits = allowance_.checkBytes(path, static_cast<std::uint64_t>(end)); !fits) return fits;
+      if (auto written = writeAll(fd.get(), block, size, offset); !written) return written;
     }
+    allowance_.addBytes(std::max(declared, static_cast<std::uint64_t>(end)));
     // A sparse file can end in a hole that no data block covers.
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end &&
         ftruncate(fd.get(), archive_entry_size(entry)) != 0) {
@@ -356,6 +402,7 @@ class Extraction {
   archive* reader_;
   const ExtractOptions& options_;
   TreeWriter tree_;
+  Allowance allowance_;
   std::optional<std::string> top_;
   int rootFd_ = -1;
 };
@@ -370,7 +417,12 @@ Result<void> extractBundleArchive(std::span<const std::uint8_t> archive, int roo
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_memory(reader.get(), archive.data(), archive.size()) != ARCHIVE_OK)
     return readError(reader.get());
-  Extraction extraction(reader.get(), rootFd, options);
+  // The space left to unprivileged users: the blocks the file system keeps for root are the system's, not an
+  // update's, also when root installs it.
+  struct statvfs disk {};
+  if (fstatvfs(rootFd, &disk) != 0) return osError(errno);
+  const std::uint64_t freeBytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
+  Extraction extraction(reader.get(), rootFd, options, freeBytes);
   return extraction.run();
 }
 

@@ -1,21 +1,20 @@
 #include "services/updater/install/bundle_swap_helper.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "base/semver.h"
 #include "release/signature.h"
 #include "services/updater/feed/state.h"
 #include "services/updater/file_descriptor.h"
+#include "services/updater/install/helper_archive_stream.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/own_bundle.h"
 #include "services/updater/install/release_preflight.h"
@@ -23,23 +22,9 @@
 namespace halvex::updater {
 namespace {
 
-Result<std::vector<std::uint8_t>> readArchive(int fd) {
-  const std::size_t limit = TransferLimits{}.maxArchiveBytes;
-  std::vector<std::uint8_t> archive;
-  std::size_t used = 0;
-  for (;;) {
-    if (archive.size() - used < (1 << 16)) archive.resize(std::max<std::size_t>(archive.size() * 2, 1 << 20));
-    ssize_t got = read(fd, archive.data() + used, archive.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return osError(errno);
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-    if (used > limit) return fail("the update archive is larger than an update may be");
-  }
-  archive.resize(used);
-  return archive;
+// Bounded before anything is read: the announced length against the largest archive an update may have.
+Result<HelperArchive> readArchive(int fd) {
+  return readHelperArchive(fd, TransferLimits{}.maxArchiveBytes);
 }
 
 int failWith(const std::string& message) {
@@ -99,19 +84,22 @@ int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const 
   if (!archive) return failWith(archive.error().message);
   // Only a release signed with our key, for a version newer than this one, is ever installed with these
   // rights: an older signed release may carry a fault that was fixed since.
-  auto signedVersion = release::verifySignedRelease(*archive, build.pubkeyBase64, signature, version);
+  auto signedVersion = release::verifySignedRelease(archive->bytes(), build.pubkeyBase64, signature, version);
   if (!signedVersion) return failWith(signedVersion.error().message);
   if (auto newer = requireNewer(*signedVersion, build.version); !newer)
     return failWith(newer.error().message);
 
   InstallOptions options;
   options.owner = FileOwner{0, 0};
+  // Whatever modes the archive was packed with: a folder or file of root's bundle that another user could
+  // write would let that user replace what root runs (this helper among it).
+  options.clearedModeBits = S_IWGRP | S_IWOTH;
   const PreflightOptions preflight{.user = preflightUser()};
   options.preflight = [&](int stagedBundleFd) {
     return checkReleaseStarts(stagedBundleFd, *signedVersion, preflight);
   };
-  if (auto installed =
-          installBundleAt(bundle->parent.get(), bundle->name, bundle->path.parent_path(), *archive, options);
+  if (auto installed = installBundleAt(bundle->parent.get(), bundle->name, bundle->path.parent_path(),
+                                       archive->bytes(), options);
       !installed) {
     return failWith(installed.error().message);
   }

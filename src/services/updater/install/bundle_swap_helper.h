@@ -12,12 +12,13 @@ struct HelperBuild {
   std::string_view version;       // the helper's own version: the bundle's, since they ship together
 };
 
-// Arguments: <program> <announced version> <signature (Base64)>; the archive arrives on `archiveFd`. Takes
-// no path: the bundle is the one that holds this program (own_bundle.h). Verifies the archive against the
-// built-in key and requires a signed version newer than the build's, runs the new executable's `--version`
-// as the user who asked (pkexec's PKEXEC_UID; never root), then installs the release over the bundle, every
-// file owned by root. Returns the exit status: 0 on success, 1 on a refusal or failure (one line on
-// standard error), 2 for wrong arguments.
+// Arguments: <program> <announced version> <signature (Base64)>; the archive arrives on `archiveFd`, after
+// its length (helper_archive_stream.h). Takes no path: the bundle is the one that holds this program
+// (own_bundle.h). Verifies the archive against the built-in key and requires a signed version newer than
+// the build's, runs the new executable's `--version` as the user who asked (pkexec's PKEXEC_UID; never
+// root), then installs the release over the bundle, every file owned by root and written by root alone.
+// Returns the exit status: 0 on success, 1 on a refusal or failure (one line on standard error), 2 for
+// wrong arguments.
 int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const HelperBuild& build);
 
 }  // namespace halvex::updater

@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,6 +27,9 @@
 
 #include "halvex/build_settings.h"
 #include "release/errors.h"
+#include "services/updater/feed/state.h"
+#include "services/updater/file_descriptor.h"
+#include "services/updater/install/helper_archive_stream.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
@@ -36,6 +43,7 @@ namespace fs = std::filesystem;
 struct HelperRun {
   int status = -1;     // exit status, or -1 when it did not exit
   std::string output;  // standard error
+  long peakKib = 0;    // the most memory it held, in KiB
 };
 
 // A release archive whose executable, asked for its version, prints `printed` unless it runs as root.
@@ -71,16 +79,27 @@ class BundleSwapHelper : public ::testing::Test {
   }
 
   // Signs `archive` with `comment` as its trusted comment and runs `helper` (default: the bundle's) with
-  // `arguments` after the program name, "SIGNATURE" standing for the signature.
+  // `arguments` after the program name, "SIGNATURE" standing for the signature, and the archive on its
+  // standard input as the application sends it.
   HelperRun run(const std::string& archive, const std::string& comment,
                 const std::vector<std::string>& arguments = {"2.0.0", "SIGNATURE"},
                 const fs::path& helper = {}) const {
     const fs::path archiveFile = keysDir_.path() / "release.tar.gz";
     testing::writeFile(archiveFile, archive);
     const std::string signature = keys_.sign(archiveFile, comment);
+    const auto length = encodeArchiveLength(archive.size());
+    const fs::path input = keysDir_.path() / "stdin";
+    testing::writeFile(input, std::string(length.begin(), length.end()) + archive);
     std::vector<std::string> args = {(helper.empty() ? bundle_ / kBundleSwapHelperName : helper).string()};
     for (const std::string& argument : arguments)
       args.push_back(argument == "SIGNATURE" ? signature : argument);
+    UniqueFd inputFd(open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    return spawn(args, inputFd.get());
+  }
+
+  // Runs the bundle's helper with `args` after its name, reading standard input from `inputFd`, as root
+  // with what pkexec leaves of the environment.
+  HelperRun spawn(std::vector<std::string> args, int inputFd) const {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -93,7 +112,7 @@ class BundleSwapHelper : public ::testing::Test {
     const fs::path errors = keysDir_.path() / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, archiveFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t child = 0;
@@ -105,8 +124,11 @@ class BundleSwapHelper : public ::testing::Test {
       return result;
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    result.peakKib = usage.ru_maxrss;
     result.output = testing::readFile(errors);
     return result;
   }
@@ -258,6 +280,100 @@ TEST_F(BundleSwapHelper, refuses_and_leaves_every_folder_as_it_was) {
     EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
     EXPECT_TRUE(testing::snapshotTree(otherBundle) == otherOriginal) << "the other folder changed";
     EXPECT_EQ(testing::listDirectory(otherBundle.parent_path()), "Halvex");
+  }
+}
+
+TEST_F(BundleSwapHelper, an_archive_packed_with_modes_others_may_write_installs_written_by_root_alone) {
+  struct Entry {
+    const char* path;  // below the bundle; "." is the bundle's folder itself
+    mode_t packed;
+    mode_t installed;
+  };
+  const Entry entries[] = {
+      {".", 0777, 0755},           {"lib", 0777, 0755},
+      {"lib/open.so", 0666, 0644}, {"lib/tool", 0777, 0755},
+      {"group", 0775, 0755},       {"group/file", 0664, 0644},
+      {"others", 0757, 0755},      {"others/file", 0646, 0644},
+      {"private", 0700, 0700},     {"private/file", 0600, 0600},
+  };
+  testing::ArchiveBuilder builder;
+  // The bundle's own entries first: a folder's last entry gives it its mode.
+  testing::addBundleEntries(builder, "Halvex", "2.0.0");
+  for (const Entry& entry : entries) {
+    const std::string path = std::string("Halvex/") + entry.path;
+    if (std::string_view(entry.path) == ".")
+      builder.directory("Halvex", entry.packed);
+    else if (std::string_view(entry.path).find('/') == std::string_view::npos)
+      builder.directory(path, entry.packed);
+    else
+      builder.file(path, "x", entry.packed);
+  }
+  auto done = run(builder.finish(), "timestamp:1\tversion:2.0.0");
+  ASSERT_EQ(done.status, 0) << done.output;
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.path);
+    struct stat info {};
+    ASSERT_EQ(lstat((bundle_ / entry.path).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, entry.installed);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(bundle_)) {
+    struct stat info {};
+    ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+    if (!S_ISLNK(info.st_mode)) {
+      EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0u) << entry.path();
+    }
+  }
+}
+
+// Standard input is bounded by the length announced before the archive: a length over the cap is refused
+// before anything more is read, whatever follows it, and the cap itself is taken without the memory being
+// touched before the bytes arrive.
+TEST_F(BundleSwapHelper, the_announced_length_bounds_what_is_read_and_held) {
+  const std::uint64_t cap = TransferLimits{}.maxArchiveBytes;
+  struct Case {
+    const char* name;
+    std::uint64_t announced;
+    std::size_t sent;  // bytes after the length; 0: zeros until the helper stops reading
+    std::string error;
+  };
+  const Case cases[] = {
+      {"the cap, then a mebibyte", cap, 1 << 20,
+       "the update archive ended after 1048576 of its " + std::to_string(cap) + " bytes"},
+      {"one over the cap, then zeros without end", cap + 1, 0,
+       "the update archive is larger than an update may be"},
+      {"the largest length, then zeros without end", ~std::uint64_t{0}, 0,
+       "the update archive is larger than an update may be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int sockets[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    UniqueFd ours(sockets[0]);
+    UniqueFd theirs(sockets[1]);
+    std::atomic<std::uint64_t> sent{0};
+    std::thread writer([&] {
+      const auto length = encodeArchiveLength(c.announced);
+      if (send(ours.get(), length.data(), length.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(length.size()))
+        return;
+      const std::string zeros(1 << 20, '\0');
+      while (c.sent == 0 || sent < c.sent) {
+        const std::size_t chunk =
+            c.sent == 0 ? zeros.size() : std::min<std::size_t>(zeros.size(), c.sent - sent);
+        ssize_t done = send(ours.get(), zeros.data(), chunk, MSG_NOSIGNAL);
+        if (done <= 0) break;
+        sent += static_cast<std::uint64_t>(done);
+      }
+      shutdown(ours.get(), SHUT_WR);
+    });
+    auto done = spawn({(bundle_ / kBundleSwapHelperName).string(), "2.0.0", "c2lnbmF0dXJl"}, theirs.get());
+    theirs.reset();
+    writer.join();
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.output, "halvex-bundle-swap: " + c.error + "\n");
+    // Far below the gibibyte announced (or the endless stream, read until the cap): the helper's own pages,
+    // the bytes it took, and under AddressSanitizer its shadow memory.
+    EXPECT_LT(done.peakKib, 256 * 1024) << sent.load() << " bytes were sent";
+    EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";
   }
 }
 

@@ -84,6 +84,7 @@ class Install {
     if (!rootFd.valid()) return osError(errno);
     ExtractOptions extractOptions;
     extractOptions.owner = options_.owner;
+    extractOptions.clearedModeBits = options_.clearedModeBits;
     extractOptions.sync = options_.sync;
     if (options_.onStep) extractOptions.afterEntry = [this] { step(InstallStep::EntryExtracted); };
     if (auto extracted = extractBundleArchive(archive_, rootFd.get(), extractOptions); !extracted)

@@ -37,6 +37,8 @@ struct InstallOptions {
   std::function<Result<void>()> privileged;
   // Owner of the new bundle's files (the privileged helper keeps the old bundle's); none: ours.
   std::optional<FileOwner> owner;
+  // Permission bits cleared on every entry of the new bundle (archive_extract.h).
+  mode_t clearedModeBits = 0;
   RenameOps* renameOps = nullptr;  // null: the system's
   std::function<void(InstallStep)> onStep;
   // Syncs a descriptor: 0 or the errno (archive_extract.h). Null: fsync(2).

@@ -11,6 +11,7 @@
 
 #include "services/updater/errors.h"
 #include "services/updater/file_descriptor.h"
+#include "services/updater/install/helper_archive_stream.h"
 
 namespace halvex::updater {
 namespace {
@@ -24,11 +25,11 @@ bool isExecutableFile(const std::filesystem::path& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// Sends the whole archive to the helper's standard input. A helper (or a pkexec) that exits without reading
+// Sends `bytes` whole, or as much as the reader takes. A helper (or a pkexec) that exits without reading
 // it is no error here: its exit status tells.
-void sendArchive(int socketFd, std::span<const std::uint8_t> archive) {
-  const auto* data = archive.data();
-  std::size_t left = archive.size();
+void sendAll(int socketFd, std::span<const std::uint8_t> bytes) {
+  const auto* data = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     // MSG_NOSIGNAL: a reader that went away must not end this process with SIGPIPE.
     ssize_t sent = send(socketFd, data, left, MSG_NOSIGNAL);
@@ -39,6 +40,13 @@ void sendArchive(int socketFd, std::span<const std::uint8_t> archive) {
     data += sent;
     left -= static_cast<std::size_t>(sent);
   }
+}
+
+// The archive as the helper reads it (helper_archive_stream.h): its length, then its bytes.
+void sendArchive(int socketFd, std::span<const std::uint8_t> archive) {
+  const auto length = encodeArchiveLength(archive.size());
+  sendAll(socketFd, length);
+  sendAll(socketFd, archive);
 }
 
 }  // namespace

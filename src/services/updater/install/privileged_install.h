@@ -4,9 +4,9 @@
 // The system's pkexec (/usr/bin/pkexec, never one found on the user's PATH) runs the helper program that
 // sits beside the application's executable, with an argument vector (no shell is involved):
 //   /usr/bin/pkexec <helper> <announced version> <signature (Base64)>
-// and the archive on its standard input. The helper is started only when it and its folder belong to root
-// and nobody else may write them: otherwise anyone could put a program of their own there and have the
-// administrator run it as root.
+// and the archive on its standard input, after its length (helper_archive_stream.h). The helper is started
+// only when it and its folder belong to root and nobody else may write them: otherwise anyone could put a
+// program of their own there and have the administrator run it as root.
 //
 // The helper takes no path from us: it installs only into the bundle it sits in (bundle_swap_helper.h). It
 // checks the archive's signature again with the public key built into it (it runs as root and must not

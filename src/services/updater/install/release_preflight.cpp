@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,8 @@ struct ChildFds {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // A group of its own, so that whatever it starts ends with it (the parent makes it too, against a race).
+  if (setpgid(0, 0) != 0) _exit(126);
   int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
   // Each descriptor is moved above the numbers it goes to first, so that no dup2 overwrites a source.
   int bundle = fcntl(fds.bundle, F_DUPFD_CLOEXEC, 10);
@@ -114,31 +117,50 @@ struct ChildFds {
   _exit(127);
 }
 
-// Reads both pipes to their end, or until the time is up. False when it is up.
-bool collect(Pipe& out, Pipe& err, std::string& outText, std::string& errText,
+// Reads once from `fd`, keeping what fits under the cap; false at its end.
+bool readOnce(int fd, std::string& text, std::array<char, 1024>& buffer) {
+  ssize_t got = read(fd, buffer.data(), buffer.size());
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0) return false;
+  std::size_t room = kOutputCap - std::min(kOutputCap, text.size());
+  text.append(buffer.data(), std::min(room, static_cast<std::size_t>(got)));
+  return true;
+}
+
+// Reads what `fd` holds now, without waiting, up to the cap: a writer that goes on cannot keep it reading.
+void readAvailable(int fd, std::string& text, std::array<char, 1024>& buffer) {
+  while (text.size() < kOutputCap) {
+    ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    text.append(buffer.data(), std::min(kOutputCap - text.size(), static_cast<std::size_t>(got)));
+  }
+}
+
+// Reads both pipes until the child has exited, or until the time is up (false). Only the child's own end
+// counts: what it started may hold the pipes open long after.
+bool collect(int childFd, Pipe& out, Pipe& err, std::string& outText, std::string& errText,
              std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::array<pollfd, 2> polled{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0}};
+  std::array<pollfd, 3> polled{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0},
+                               pollfd{childFd, POLLIN, 0}};
   std::array<std::string*, 2> texts{&outText, &errText};
   std::array<char, 1024> buffer{};
-  while (polled[0].fd >= 0 || polled[1].fd >= 0) {
+  for (;;) {
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     int ready = poll(polled.data(), polled.size(), static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) return false;
-    for (std::size_t i = 0; i < polled.size(); ++i) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
       if (polled[i].fd < 0 || polled[i].revents == 0) continue;
-      ssize_t got = read(polled[i].fd, buffer.data(), buffer.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        polled[i].fd = -1;
-        continue;
-      }
-      std::size_t room = kOutputCap - std::min(kOutputCap, texts[i]->size());
-      texts[i]->append(buffer.data(), std::min(room, static_cast<std::size_t>(got)));
+      if (!readOnce(polled[i].fd, *texts[i], buffer)) polled[i].fd = -1;
     }
+    if (polled[2].revents != 0) break;
   }
+  // It has exited: what it wrote is in the pipes already.
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (polled[i].fd >= 0) readAvailable(polled[i].fd, *texts[i], buffer);
   return true;
 }
 
@@ -156,6 +178,9 @@ Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
   Pipe err;
   Pipe execFailure;
   if (!makePipe(out) || !makePipe(err) || !makePipe(execFailure)) return osError(errno);
+  // Read without waiting once the child has exited.
+  for (const Pipe* pipe : {&out, &err})
+    if (fcntl(pipe->read.get(), F_SETFL, O_NONBLOCK) != 0) return osError(errno);
   // Built before the fork: the child may not allocate.
   const std::string executable = "/proc/self/fd/" + std::to_string(kBundleFd) + "/" + name;
   std::string arg0 = name;
@@ -171,18 +196,26 @@ Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
     runChild({bundleFd, out.write.get(), err.write.get(), execFailure.write.get()}, options,
              executable.c_str(), argv.data(), envp.data());
   }
+  (void)setpgid(child, child);
   out.write.reset();
   err.write.reset();
   execFailure.write.reset();
 
   std::string printed;
   std::string complained;
-  const bool ended = collect(out, err, printed, complained, options.timeLimit);
-  if (!ended) kill(child, SIGKILL);
+  // Through syscall(2): this C library's <sys/pidfd.h> declares pidfd_open without C linkage.
+  UniqueFd childFd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+  const int watchError = childFd.valid() ? 0 : errno;
+  const bool ended =
+      childFd.valid() && collect(childFd.get(), out, err, printed, complained, options.timeLimit);
+  // The whole group, the child too when its time is up: it is reaped only below, so its group cannot have
+  // gone and been reused meanwhile.
+  kill(-child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return osError(errno);
   }
+  if (watchError != 0) return osError(watchError);
   if (!ended) return cannotStart("`" + name + " --version` did not finish in time");
   int execError = 0;
   if (read(execFailure.read.get(), &execError, sizeof execError) == sizeof execError)

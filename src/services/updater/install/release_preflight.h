@@ -6,8 +6,10 @@
 // only when it ran and names the release being installed.
 //
 // The executable runs as an unprivileged user, never as root: the root helper names the user who asked for
-// the update. It gets a minimal environment, no descriptor of ours but its own file, and a fixed time.
-// Blocks the calling worker thread until it ends.
+// the update. It gets a minimal environment, no descriptor of ours but its own file, and a fixed time. It runs
+// in a process group of its own, which is ended whole once it exits or its time is up: nothing it starts
+// outlives the check or holds it up. (A process that leaves the group, with setsid, escapes that; it runs
+// as the unprivileged user all the same.) Blocks the calling worker thread until it ends.
 #pragma once
 
 #include <sys/types.h>

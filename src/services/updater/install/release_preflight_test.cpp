@@ -2,9 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "services/updater/file_descriptor.h"
@@ -79,6 +85,70 @@ TEST_F(ReleasePreflight, the_executable_must_run_and_print_the_version_it_is_ins
             "the new version cannot start on this system: halvex: Permission denied");
 }
 
+// What the executable starts in the background ends with the check: a child that exits leaves nothing
+// behind and the check does not wait for what it started, and one whose time is up ends with everything it
+// started. This test process reaps the orphans (a child subreaper), so it sees each end and its cause.
+TEST_F(ReleasePreflight, what_the_executable_starts_ends_with_the_check_and_never_holds_it_up) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Case {
+    const char* name;
+    std::string script;  // writes the pids of what it starts, one a line, to the file named in $PIDS
+    const char* error;   // nullptr: it passes
+  };
+  const Case cases[] = {
+      {"a child holding the output after the version",
+       "#!/bin/sh\nsleep 600 &\necho $! >> PIDS\necho 2.0.0\n", nullptr},
+      {"a child holding the output before the version, and one of its own",
+       "#!/bin/sh\n(sleep 600 & echo $! >> PIDS; exec sleep 600) &\necho $! >> PIDS\n"
+       "while [ $(wc -l < PIDS) -lt 2 ]; do sleep 0.01; done\necho 2.0.0\n",
+       nullptr},
+      {"a child writing to the error output without end",
+       "#!/bin/sh\nyes >&2 &\necho $! >> PIDS\necho 2.0.0\n", nullptr},
+      {"a child started by an executable whose time is up",
+       "#!/bin/sh\nsleep 600 &\necho $! >> PIDS\nexec sleep 600\n",
+       "the new version cannot start on this system: `halvex --version` did not finish in time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pids = dir_.path() / "pids";
+    std::string script = c.script;
+    for (auto at = script.find("PIDS"); at != std::string::npos; at = script.find("PIDS", at))
+      script.replace(at, 4, pids.string());
+    testing::writeFile(pids, "");
+    testing::writeFile(bundle_ / "halvex", script);
+    fs::permissions(bundle_ / "halvex", fs::perms(0755));
+    UniqueFd fd(open(bundle_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Far shorter than the children's sleep: a check that waited for them would run out of time.
+    PreflightOptions options;
+    options.timeLimit = std::chrono::milliseconds(3000);
+    auto checked = checkReleaseStarts(fd.get(), "2.0.0", options);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(checked.ok()) << checked.error().message;
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error().message, c.error);
+    }
+    std::istringstream listed(testing::readFile(pids));
+    std::set<pid_t> started;
+    for (pid_t pid = 0; listed >> pid;) started.insert(pid);
+    ASSERT_FALSE(started.empty());
+    // Each becomes ours once its parent has gone; one that was not ended would hold this wait up for the
+    // test's time limit, and fail it.
+    std::set<pid_t> ended;
+    while (ended.size() < started.size()) {
+      int status = 0;
+      const pid_t pid = waitpid(-1, &status, 0);
+      ASSERT_GT(pid, 0) << "waiting for " << started.size() - ended.size() << " more";
+      EXPECT_TRUE(started.contains(pid)) << "an unexpected child " << pid;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+          << "pid " << pid << " status " << status;
+      ended.insert(pid);
+    }
+    // Nothing else of it is left to reap.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  }
+}
+
 TEST_F(ReleasePreflight, an_executable_without_its_shared_library_cannot_start) {
   fs::copy_file(HALVEX_PREFLIGHT_PROBE, bundle_ / "halvex");
   auto missing = checkNow();
@@ -91,6 +161,24 @@ TEST_F(ReleasePreflight, an_executable_without_its_shared_library_cannot_start) 
   fs::copy_file(HALVEX_PREFLIGHT_PROBE_LIB, bundle_ / fs::path(HALVEX_PREFLIGHT_PROBE_LIB).filename());
   auto found = checkNow();
   EXPECT_TRUE(found.ok()) << found.error().message;
+}
+
+// A release that needs a function this system's library lacks fails the check, although `--version` never
+// calls it: the executables are linked for immediate binding (-z now), which resolves every function at
+// start. With lazy binding it would start, and fail only at the first call.
+TEST_F(ReleasePreflight, an_executable_needing_a_function_its_library_lacks_cannot_start) {
+  fs::copy_file(HALVEX_PREFLIGHT_PROBE, bundle_ / "halvex");
+  const auto library = fs::path(HALVEX_PREFLIGHT_PROBE_LIB).filename();
+  ASSERT_EQ(fs::path(HALVEX_PREFLIGHT_PROBE_OLDER_LIB).filename(), library);
+  fs::copy_file(HALVEX_PREFLIGHT_PROBE_OLDER_LIB, bundle_ / library);
+  auto older = checkNow();
+  ASSERT_FALSE(older.ok());
+  EXPECT_TRUE(older.error().message.starts_with("the new version cannot start on this system: "))
+      << older.error().message;
+  EXPECT_NE(older.error().message.find("undefined symbol"), std::string::npos) << older.error().message;
+  fs::copy_file(HALVEX_PREFLIGHT_PROBE_LIB, bundle_ / library, fs::copy_options::overwrite_existing);
+  auto current = checkNow();
+  EXPECT_TRUE(current.ok()) << current.error().message;
 }
 
 TEST_F(ReleasePreflight, an_install_of_a_release_that_cannot_start_leaves_the_old_bundle_running) {
