@@ -15,8 +15,9 @@
 namespace halvex::updater {
 namespace {
 
-Error moveFailed() {
-  return fail(std::string(errors::kMoveFailed));
+Error failedFor(PrivilegedRequest request) {
+  return fail(std::string(request == PrivilegedRequest::PackageInstall ? errors::kDebInstallFailed
+                                                                       : errors::kMoveFailed));
 }
 
 bool isExecutableFile(const std::filesystem::path& path) {
@@ -49,6 +50,7 @@ bool onlyRootMayChange(const std::filesystem::path& path) {
 }
 
 Result<void> installWithPkexec(const PrivilegedInstall& request) {
+  const auto moveFailed = [&] { return failedFor(request.request); };
   if (!request.helper.is_absolute() || !isExecutableFile(request.helper) ||
       !onlyRootMayChange(request.helper) || !onlyRootMayChange(request.helper.parent_path()) ||
       !isExecutableFile(request.pkexec)) {
@@ -60,8 +62,10 @@ Result<void> installWithPkexec(const PrivilegedInstall& request) {
   UniqueFd ours(sockets[0]);
   UniqueFd theirs(sockets[1]);
 
-  std::vector<std::string> arguments = {request.pkexec.string(), request.helper.string(), request.version,
-                                        request.signature};
+  std::vector<std::string> arguments = {request.pkexec.string(), request.helper.string()};
+  if (request.request == PrivilegedRequest::PackageInstall) arguments.emplace_back(kPackageInstallRequest);
+  arguments.push_back(request.version);
+  arguments.push_back(request.signature);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
