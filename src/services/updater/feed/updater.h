@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "base/semver.h"
+#include "release/target.h"
 #include "services/updater/feed/state.h"
 #include "url/url.h"
 
@@ -32,7 +33,7 @@ struct Update {
   std::filesystem::path bundlePath;
   // How the bundle is updated (installKindOf): release::kBundleKind by a swap, release::kDebKind by a
   // package through the package manager. The feed entry was chosen for it.
-  std::string installKind;
+  std::string installKind{release::kBundleKind};
   UpdaterState state;  // settings, headers, timeout, proxy and limits of the check that found it
 };
 
