@@ -299,9 +299,11 @@ Result<void> manifest(const Arguments& arguments, CliEnvironment& environment) {
   if (deb.has_value() != debUrl.has_value()) return fail("--deb and --deb-url go together");
   if (arguments.option("deb-signature") && !deb) return fail("--deb-signature needs --deb");
   if (deb) {
-    auto debSignature = readSmallFile(arguments.option("deb-signature").value_or(*deb + ".sig"), kMaxKeyFileBytes);
+    auto debSignature =
+        readSmallFile(arguments.option("deb-signature").value_or(*deb + ".sig"), kMaxKeyFileBytes);
     if (!debSignature) return debSignature.error();
-    request.debianPackage = DebianPackageRelease{.url = *debUrl, .package = *deb, .signatureText = *debSignature};
+    request.debianPackage =
+        DebianPackageRelease{.url = *debUrl, .package = *deb, .signatureText = *debSignature};
   }
 
   auto text = buildManifest(request);
@@ -324,8 +326,8 @@ const std::vector<Command>& commands() {
       {"keygen", {{"public-key", "secret-key", "password-fd"}, {"unencrypted", "force"}, 0}, keygen},
       {"sign", {{"secret-key", "version", "output", "password-fd"}, {}, 1}, sign},
       {"manifest",
-       {{"archive", "url", "version", "public-key", "signature", "notes", "notes-file", "pub-date", "output", "deb",
-         "deb-url", "deb-signature"},
+       {{"archive", "url", "version", "public-key", "signature", "notes", "notes-file", "pub-date", "output",
+         "deb", "deb-url", "deb-signature"},
         {},
         0},
        manifest},

@@ -69,8 +69,7 @@ Result<void> readBack(const std::string& text, const std::vector<Entry>& entries
     if (!asset) return asset.error();
     if (asset->url.href() != entry.url)
       return fail("the download URL `" + entry.url + "` reads back as `" + asset->url.href() + "`");
-    if (asset->signature != entry.signatureBase64)
-      return fail("the signature does not read back unchanged");
+    if (asset->signature != entry.signatureBase64) return fail("the signature does not read back unchanged");
   }
   return {};
 }

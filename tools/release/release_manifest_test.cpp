@@ -33,7 +33,7 @@ class Manifest : public ::testing::Test {
     return text.ok() ? *text : "";
   }
 
-  ManifestRequest request(std::string comment) const {
+  ManifestRequest request(std::string_view comment) const {
     return ManifestRequest{.version = *base::parseVersion("1.5.0"),
                            .notes = "Faster start.\nNew icon.",
                            .pubDate = "2024-05-01T08:00:00Z",
@@ -83,10 +83,12 @@ TEST_F(Manifest, TheStaticFormNamesBothPlatformKeysWithTheVerifiedSignature) {
   }
 }
 
-constexpr std::string_view kDebHeader = "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n";
+constexpr std::string_view kDebHeader =
+    "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n";
 
 TEST_F(Manifest, ADebianPackageGetsTheDebKeyBesideTheArchiveEntries) {
-  const ManifestRequest made = withPackage(std::string(kDebHeader), "timestamp:1\tfile:halvex_1.5.0_amd64.deb\tversion:1.5.0");
+  const ManifestRequest made =
+      withPackage(std::string(kDebHeader), "timestamp:1\tfile:halvex_1.5.0_amd64.deb\tversion:1.5.0");
   auto text = buildManifest(made);
   ASSERT_TRUE(text.ok()) << text.error().message;
   const auto json = nlohmann::ordered_json::parse(*text);

@@ -134,16 +134,19 @@ TEST(BundlePath, a_bundle_is_a_package_s_only_where_its_package_marker_says_it_s
       {"a marker without its line end",
        [&](const fs::path& bundle) { testing::writeFile(marker(bundle), bundle.string()); }, "app"},
       {"a marker with more after the folder",
-       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), bundle.string() + "\nmore\n"); }, "app"},
+       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), bundle.string() + "\nmore\n"); },
+       "app"},
       {"a marker longer than any path",
-       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), std::string(8192, '/') + "\n"); }, "app"},
+       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), std::string(8192, '/') + "\n"); },
+       "app"},
       {"a link to a marker",
        [&](const fs::path& bundle) {
          testing::writeFile(bundle.parent_path() / "elsewhere", bundle.string() + "\n");
          fs::create_symlink(bundle.parent_path() / "elsewhere", marker(bundle));
        },
        "app"},
-      {"a folder for a marker", [&](const fs::path& bundle) { fs::create_directories(marker(bundle)); }, "app"},
+      {"a folder for a marker", [&](const fs::path& bundle) { fs::create_directories(marker(bundle)); },
+       "app"},
   };
   int round = 0;
   for (const Case& c : cases) {

@@ -269,7 +269,8 @@ TEST_F(UpdaterCheck, a_package_s_bundle_asks_for_and_selects_the_deb_entry) {
   testing::makeBundle(bundle, "1.4.0");
   testing::writeFile(bundle / ".halvex-package", bundle.string() + "\n");
   json both = release("1.5.0");
-  both["platforms"]["linux-x86_64-deb"] = {{"url", "https://h/halvex_1.5.0_amd64.deb"}, {"signature", "ZGVi"}};
+  both["platforms"]["linux-x86_64-deb"] = {{"url", "https://h/halvex_1.5.0_amd64.deb"},
+                                           {"signature", "ZGVi"}};
   both["platforms"]["linux-x86_64-app"] = {{"url", "https://h/app.tar.gz"}, {"signature", "YXBw"}};
   json plainOnly = release("1.5.0");
   json otherOnly = json::parse(R"({"version": "2.0.0", "platforms": {
@@ -298,9 +299,10 @@ TEST_F(UpdaterCheck, a_package_s_bundle_asks_for_and_selects_the_deb_entry) {
 
   auto none = check(stateFor({server_.url("/other.json")}), "1.4.0", bundle / "halvex");
   ASSERT_FALSE(none.ok());
-  EXPECT_EQ(none.error().message,
-            "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
-            "`platforms` object");
+  EXPECT_EQ(
+      none.error().message,
+      "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
+      "`platforms` object");
 
   // The same feed, to a bundle no package made: the archive.
   auto bundled = check(stateFor({server_.url("/both.json?kind={{bundle_type}}")}));

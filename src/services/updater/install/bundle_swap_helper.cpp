@@ -14,10 +14,10 @@
 
 #include "base/semver.h"
 #include "release/signature.h"
+#include "services/updater/bundle_path.h"
 #include "services/updater/feed/state.h"
 #include "services/updater/file_descriptor.h"
 #include "services/updater/install/install.h"
-#include "services/updater/bundle_path.h"
 #include "services/updater/install/own_bundle.h"
 #include "services/updater/install/package_install.h"
 #include "services/updater/install/privileged_install.h"
@@ -104,7 +104,8 @@ int runPackageInstall(int argc, const char* const* argv, int packageFd, const He
   if (auto newer = requireNewer(*signedVersion, build.version); !newer)
     return failWith(newer.error().message);
 
-  const PackageInstallOptions options{.preflightUser = preflightUser(), .dpkgLockTimeout = build.dpkgLockTimeout};
+  const PackageInstallOptions options{.preflightUser = preflightUser(),
+                                      .dpkgLockTimeout = build.dpkgLockTimeout};
   if (auto installed = installPackageOver(*bundle, *package, *signedVersion, options); !installed)
     return failWith(installed.error().message);
   return 0;
@@ -126,8 +127,9 @@ int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const 
   auto bundle = openOwnBundle(*executable);
   if (!bundle) return failWith(bundle.error().message);
   if (isPackageBundle(bundle->bundle.get(), bundle->path))
-    return failWith(bundle->path.string() + " belongs to the Debian package: it is updated with a package, "
-                                            "never swapped");
+    return failWith(bundle->path.string() +
+                    " belongs to the Debian package: it is updated with a package, "
+                    "never swapped");
 
   auto archive = readArchive(archiveFd);
   if (!archive) return failWith(archive.error().message);

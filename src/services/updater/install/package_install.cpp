@@ -57,8 +57,8 @@ struct PackageFields {
 };
 
 Result<PackageFields> readFields(const std::string& packagePath) {
-  auto shown = ask({std::string(kDpkgDeb), "--show", "--showformat=${Package}\\n${Version}\\n${Architecture}\\n",
-                    packagePath});
+  auto shown = ask({std::string(kDpkgDeb), "--show",
+                    "--showformat=${Package}\\n${Version}\\n${Architecture}\\n", packagePath});
   if (!shown) return shown.error();
   PackageFields fields;
   std::string* parts[] = {&fields.name, &fields.version, &fields.architecture};
@@ -85,7 +85,8 @@ Result<void> checkFields(const PackageFields& fields, std::string_view signedVer
   std::string_view wanted = signedVersion;
   while (wanted.starts_with('v')) wanted.remove_prefix(1);
   if (fields.version != wanted)
-    return fail("the package's version is " + fields.version + ", not the signed " + std::string(signedVersion));
+    return fail("the package's version is " + fields.version + ", not the signed " +
+                std::string(signedVersion));
   auto machine = machineArchitecture();
   if (!machine) return machine.error();
   if (fields.architecture != *machine)
@@ -179,10 +180,11 @@ Result<void> installPackageOver(const OwnBundle& bundle, std::span<const std::ui
     return starts;
   }
 
-  auto run = runSystemProgram({std::string(kAptGet), "install", "--yes", "--quiet", "--no-install-recommends",
-                               "--no-remove", "-o", "DPkg::Lock::Timeout=" + std::to_string(options.dpkgLockTimeout.count()),
-                               "-o", "Dpkg::Use-Pty=0", packagePath},
-                              packageManagerEnvironment());
+  auto run = runSystemProgram(
+      {std::string(kAptGet), "install", "--yes", "--quiet", "--no-install-recommends", "--no-remove", "-o",
+       "DPkg::Lock::Timeout=" + std::to_string(options.dpkgLockTimeout.count()), "-o", "Dpkg::Use-Pty=0",
+       packagePath},
+      packageManagerEnvironment());
   if (!run) return run.error();
   if (run->status != 0) return aptFailed(*run);
   return {};

@@ -3,13 +3,15 @@
 // handed small packages that dpkg-deb builds here. Each refusal leaves the bundle, the folder around it and
 // dpkg's database as they were. None of these cases may get as far as installing: a package that apt did
 // install would be purged at the end, but the machine's package state is no test's to change.
+#include "services/updater/install/package_install.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,7 +22,6 @@
 #include <vector>
 
 #include "halvex/build_settings.h"
-#include "services/updater/install/package_install.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/install/system_program.h"
 #include "services/updater/testing/archives.h"
@@ -41,9 +42,9 @@ struct HelperRun {
 struct PackageSpec {
   std::string name = "halvex";
   std::string version = "2.0.0";
-  std::string architecture;    // empty: this machine's
+  std::string architecture;       // empty: this machine's
   std::string printed = "2.0.0";  // what its executable answers to --version
-  bool atTheBundle = true;     // its bundle sits where the installed one does
+  bool atTheBundle = true;        // its bundle sits where the installed one does
 };
 
 std::string run(const std::vector<std::string>& command) {
@@ -56,8 +57,9 @@ std::string machineArchitecture() {
 }
 
 bool halvexInstalled() {
-  auto done = runSystemProgram({"/usr/bin/dpkg-query", "--show", "--showformat=${db:Status-Status}", "halvex"},
-                               packageManagerEnvironment());
+  auto done =
+      runSystemProgram({"/usr/bin/dpkg-query", "--show", "--showformat=${db:Status-Status}", "halvex"},
+                       packageManagerEnvironment());
   return done.ok() && done->status == 0 && done->out == "installed";
 }
 
@@ -112,13 +114,15 @@ class PackageInstall : public ::testing::Test {
       HALVEX_CANNOT_RUN_HERE("a halvex package is installed on this machine");
       return;
     }
+    noPackageBefore_ = true;
     machine_ = machineArchitecture();
     ASSERT_FALSE(machine_.empty());
     layOut(true);
   }
 
   void TearDown() override {
-    if (!installedHere_ && halvexInstalled()) {
+    // Only a package that a case installed is purged, never one that was there before.
+    if (noPackageBefore_ && halvexInstalled()) {
       (void)runSystemProgram({std::string(kDpkg), "--purge", "halvex"}, packageManagerEnvironment());
       ADD_FAILURE() << "a case installed the halvex package; it was purged";
     }
@@ -148,8 +152,8 @@ class PackageInstall : public ::testing::Test {
     fs::create_directories(root / "DEBIAN");
     fs::create_directories(bundle);
     testing::writeFile(root / "DEBIAN/control",
-                       "Package: " + spec.name + "\nVersion: " + spec.version + "\nArchitecture: " +
-                           (spec.architecture.empty() ? machine_ : spec.architecture) +
+                       "Package: " + spec.name + "\nVersion: " + spec.version +
+                           "\nArchitecture: " + (spec.architecture.empty() ? machine_ : spec.architecture) +
                            "\nMaintainer: Halvex <desktop@halvexre.com>\nDescription: test package\n");
     testing::writeFile(bundle / "halvex", "#!/bin/sh\necho " + spec.printed + "\n");
     fs::permissions(bundle / "halvex", fs::perms(0755));
@@ -164,12 +168,13 @@ class PackageInstall : public ::testing::Test {
   // Signs `bytes` with `comment` and runs the helper with `arguments`, "SIGNATURE" standing for the
   // signature, the bytes on its standard input.
   HelperRun runHelper(const std::string& bytes, const std::string& comment,
-                      std::vector<std::string> arguments) const {
+                      const std::vector<std::string>& arguments) const {
     const fs::path file = work_.path() / "update";
     testing::writeFile(file, bytes);
     const std::string signature = keys_.sign(file, comment);
     std::vector<std::string> args = {(bundle_ / kBundleSwapHelperName).string()};
-    for (std::string& argument : arguments) args.push_back(argument == "SIGNATURE" ? signature : argument);
+    for (const std::string& argument : arguments)
+      args.push_back(argument == "SIGNATURE" ? signature : argument);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -201,7 +206,7 @@ class PackageInstall : public ::testing::Test {
   }
 
   std::string machine_;
-  bool installedHere_ = false;
+  bool noPackageBefore_ = false;
   std::unique_ptr<testing::TempDir> base_;
   fs::path apps_;
   fs::path bundle_;
@@ -224,28 +229,33 @@ TEST_F(PackageInstall, refuses_before_changing_anything) {
     bool packaged = true;
   };
   const Case cases[] = {
-      {"another package's name", [](auto& t) { return t.package([](auto& p) { p.name = "halvex-tools"; }); }, signedGood,
-       asPackage, "the update is the package halvex-tools, not halvex"},
-      {"a version other than the signed one", [](auto& t) { return t.package([](auto& p) { p.version = "2.0.1"; }); },
-       signedGood, asPackage, "the package's version is 2.0.1, not the signed 2.0.0"},
+      {"another package's name", [](auto& t) { return t.package([](auto& p) { p.name = "halvex-tools"; }); },
+       signedGood, asPackage, "the update is the package halvex-tools, not halvex"},
+      {"a version other than the signed one",
+       [](auto& t) { return t.package([](auto& p) { p.version = "2.0.1"; }); }, signedGood, asPackage,
+       "the package's version is 2.0.1, not the signed 2.0.0"},
       {"another architecture",
-       [&](auto& t) { return t.package([&](auto& p) { p.architecture = otherArchitecture; }); }, signedGood, asPackage,
-       "the package is built for " + otherArchitecture + ", not for this machine's " + machine_},
-      {"a release archive instead of a .deb",
-       [](auto&) { return testing::bundleArchive("Halvex", "2.0.0"); }, signedGood, asPackage,
-       "the update is not a .deb package"},
+       [&](auto& t) { return t.package([&](auto& p) { p.architecture = otherArchitecture; }); }, signedGood,
+       asPackage, "the package is built for " + otherArchitecture + ", not for this machine's " + machine_},
+      {"a release archive instead of a .deb", [](auto&) { return testing::bundleArchive("Halvex", "2.0.0"); },
+       signedGood, asPackage, "the update is not a .deb package"},
       {"a signed version not newer than its own",
        [&](auto& t) { return t.package([&](auto& p) { p.version = p.printed = own; }); },
-       "timestamp:1\tversion:" + own, {"--deb", own, "SIGNATURE"},
+       "timestamp:1\tversion:" + own,
+       {"--deb", own, "SIGNATURE"},
        "the release " + own + " is not newer than the installed " + own},
-      {"a package that puts its bundle elsewhere", [](auto& t) { return t.package([](auto& p) { p.atTheBundle = false; }); },
-       signedGood, asPackage, "the package does not install BUNDLE"},
-      {"an executable that names another version", [](auto& t) { return t.package([](auto& p) { p.printed = "2.0.1"; }); },
-       signedGood, asPackage, "the new version names itself 2.0.1, not 2.0.0"},
+      {"a package that puts its bundle elsewhere",
+       [](auto& t) { return t.package([](auto& p) { p.atTheBundle = false; }); }, signedGood, asPackage,
+       "the package does not install BUNDLE"},
+      {"an executable that names another version",
+       [](auto& t) { return t.package([](auto& p) { p.printed = "2.0.1"; }); }, signedGood, asPackage,
+       "the new version names itself 2.0.1, not 2.0.0"},
       {"a bundle no package installed", [](auto& t) { return t.package(); }, signedGood, asPackage,
        "BUNDLE was not installed by the Debian package", false},
       {"a bundle swap asked for a package's bundle",
-       [](auto&) { return testing::bundleArchive("Halvex", "2.0.0"); }, signedGood, {"2.0.0", "SIGNATURE"},
+       [](auto&) { return testing::bundleArchive("Halvex", "2.0.0"); },
+       signedGood,
+       {"2.0.0", "SIGNATURE"},
        "BUNDLE belongs to the Debian package: it is updated with a package, never swapped"},
   };
   for (const Case& c : cases) {
@@ -268,10 +278,11 @@ TEST_F(PackageInstall, another_package_manager_run_holding_dpkg_s_lock_ends_the_
   ASSERT_TRUE(lock.held()) << "could not take dpkg's front-end lock";
   auto done = runHelper(good, "timestamp:1\tversion:2.0.0", {"--deb", "2.0.0", "SIGNATURE"});
   EXPECT_EQ(done.status, 1) << done.output;
-  EXPECT_TRUE(done.output.starts_with("halvex-bundle-swap: another package manager run is in progress, nothing "
-                                      "was installed: Could not get lock /var/lib/dpkg/lock-frontend. It is "
-                                      "held by process " +
-                                      std::to_string(lock.pid())))
+  EXPECT_TRUE(
+      done.output.starts_with("halvex-bundle-swap: another package manager run is in progress, nothing "
+                              "was installed: Could not get lock /var/lib/dpkg/lock-frontend. It is "
+                              "held by process " +
+                              std::to_string(lock.pid())))
       << done.output;
   EXPECT_EQ(std::count(done.output.begin(), done.output.end(), '\n'), 1) << done.output;
   EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";

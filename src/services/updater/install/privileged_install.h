@@ -41,8 +41,8 @@ enum class PrivilegedRequest {
 
 struct PrivilegedInstall {
   std::filesystem::path helper;
-  std::string version;    // the Update's announced version
-  std::string signature;  // Base64 of the minisign signature file
+  std::string version;                    // the Update's announced version
+  std::string signature;                  // Base64 of the minisign signature file
   std::span<const std::uint8_t> archive;  // the release archive, or the .deb
   PrivilegedRequest request = PrivilegedRequest::BundleSwap;
   // The program that asks for authentication. The application always uses the system's; only tests name

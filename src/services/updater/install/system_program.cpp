@@ -2,20 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 
 #include "services/updater/file_descriptor.h"
 
 namespace halvex::updater {
 namespace {
 
-constexpr std::size_t kOutputCap = 64 * 1024;
+constexpr std::size_t kOutputCap = std::size_t{64} * 1024;
 constexpr std::size_t kShownCap = 300;
 
 struct Pipe {
@@ -57,9 +57,11 @@ void collect(Pipe& out, Pipe& err, ProgramRun& run) {
 
 }  // namespace
 
-Result<ProgramRun> runSystemProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+Result<ProgramRun> runSystemProgram(const std::vector<std::string>& argv,
+                                    const std::vector<std::string>& env) {
   const std::string shown = argv.empty() ? std::string("nothing") : argv[0];
-  if (argv.empty() || !argv[0].starts_with('/')) return fail("cannot run " + shown + ": not an absolute path");
+  if (argv.empty() || !argv[0].starts_with('/'))
+    return fail("cannot run " + shown + ": not an absolute path");
   Pipe out;
   Pipe err;
   if (!makePipe(out) || !makePipe(err)) return fail("cannot run " + shown + ": " + osErrorText(errno));

@@ -22,7 +22,8 @@ struct ProgramRun {
 };
 
 // `argv[0]` is the program's absolute path. Fails only when it cannot be started ("cannot run PATH: ...").
-Result<ProgramRun> runSystemProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+Result<ProgramRun> runSystemProgram(const std::vector<std::string>& argv,
+                                    const std::vector<std::string>& env);
 
 // The environment of a package manager run: a fixed PATH (dpkg starts its own helpers by name), messages
 // in the C locale, and no questions asked.
