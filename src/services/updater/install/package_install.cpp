@@ -119,6 +119,12 @@ Error aptFailed(const ProgramRun& run) {
   }
   if (reason.empty())
     return fail("apt-get could not install the package: it exited with status " + std::to_string(run.status));
+  // apt's error line blames "held broken packages" for any dependency it cannot meet; the dependency
+  // itself is listed on its standard output.
+  constexpr std::string_view kUnmet = "The following packages have unmet dependencies:\n";
+  if (auto at = run.out.find(kUnmet); at != std::string::npos)
+    return fail("apt-get could not install the package: " + reason + " (" +
+                firstLineOf(std::string_view(run.out).substr(at + kUnmet.size())) + ")");
   return fail("apt-get could not install the package: " + reason);
 }
 

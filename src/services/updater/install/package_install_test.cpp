@@ -45,6 +45,7 @@ struct PackageSpec {
   std::string architecture;       // empty: this machine's
   std::string printed = "2.0.0";  // what its executable answers to --version
   bool atTheBundle = true;        // its bundle sits where the installed one does
+  std::string depends;            // its Depends field; empty: none
 };
 
 std::string run(const std::vector<std::string>& command) {
@@ -154,7 +155,8 @@ class PackageInstall : public ::testing::Test {
     testing::writeFile(root / "DEBIAN/control",
                        "Package: " + spec.name + "\nVersion: " + spec.version +
                            "\nArchitecture: " + (spec.architecture.empty() ? machine_ : spec.architecture) +
-                           "\nMaintainer: Halvex <desktop@halvexre.com>\nDescription: test package\n");
+                           "\nMaintainer: Halvex <desktop@halvexre.com>\nDescription: test package\n" +
+                           (spec.depends.empty() ? "" : "Depends: " + spec.depends + "\n"));
     testing::writeFile(bundle / "halvex", "#!/bin/sh\necho " + spec.printed + "\n");
     fs::permissions(bundle / "halvex", fs::perms(0755));
     testing::writeFile(bundle / ".halvex-bundle", "bundle\n");
@@ -283,6 +285,23 @@ TEST_F(PackageInstall, another_package_manager_run_holding_dpkg_s_lock_ends_the_
                               "was installed: Could not get lock /var/lib/dpkg/lock-frontend. It is "
                               "held by process " +
                               std::to_string(lock.pid())))
+      << done.output;
+  EXPECT_EQ(std::count(done.output.begin(), done.output.end(), '\n'), 1) << done.output;
+  EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";
+  EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+  EXPECT_FALSE(halvexInstalled());
+}
+
+// apt resolves the package's dependencies before dpkg changes anything: one it cannot satisfy ends the
+// install there.
+TEST_F(PackageInstall, a_package_apt_cannot_install_changes_nothing) {
+  const std::string unsatisfiable = package([](auto& p) { p.depends = "halvex-test-no-such-package"; });
+  auto done = runHelper(unsatisfiable, "timestamp:1\tversion:2.0.0", {"--deb", "2.0.0", "SIGNATURE"});
+  EXPECT_EQ(done.status, 1) << done.output;
+  EXPECT_TRUE(done.output.starts_with("halvex-bundle-swap: apt-get could not install the package: "))
+      << done.output;
+  EXPECT_NE(done.output.find("(halvex : Depends: halvex-test-no-such-package but it is not installable)"),
+            std::string::npos)
       << done.output;
   EXPECT_EQ(std::count(done.output.begin(), done.output.end(), '\n'), 1) << done.output;
   EXPECT_TRUE(testing::snapshotTree(bundle_) == original_) << "the bundle changed";
