@@ -45,6 +45,10 @@ Result<std::vector<std::uint8_t>> readArchive(int fd) {
   return archive;
 }
 
+// The refusal to swap a package's bundle, after the bundle's path.
+constexpr const char* kPackagesBundle =
+    " belongs to the Debian package: it is updated with a package, never swapped";
+
 int failWith(const std::string& message) {
   std::fprintf(stderr, "halvex-bundle-swap: %s\n", message.c_str());
   return 1;
@@ -127,9 +131,7 @@ int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const 
   auto bundle = openOwnBundle(*executable);
   if (!bundle) return failWith(bundle.error().message);
   if (isPackageBundle(bundle->bundle.get(), bundle->path))
-    return failWith(bundle->path.string() +
-                    " belongs to the Debian package: it is updated with a package, "
-                    "never swapped");
+    return failWith(bundle->path.string() + kPackagesBundle);
 
   auto archive = readArchive(archiveFd);
   if (!archive) return failWith(archive.error().message);

@@ -50,15 +50,15 @@ bool onlyRootMayChange(const std::filesystem::path& path) {
 }
 
 Result<void> installWithPkexec(const PrivilegedInstall& request) {
-  const auto moveFailed = [&] { return failedFor(request.request); };
+  const auto failed = [&] { return failedFor(request.request); };
   if (!request.helper.is_absolute() || !isExecutableFile(request.helper) ||
       !onlyRootMayChange(request.helper) || !onlyRootMayChange(request.helper.parent_path()) ||
       !isExecutableFile(request.pkexec)) {
-    return moveFailed();
+    return failed();
   }
 
   int sockets[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return moveFailed();
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return failed();
   UniqueFd ours(sockets[0]);
   UniqueFd theirs(sockets[1]);
 
@@ -77,7 +77,7 @@ Result<void> installWithPkexec(const PrivilegedInstall& request) {
   int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   theirs.reset();
-  if (spawned != 0) return moveFailed();
+  if (spawned != 0) return failed();
 
   sendArchive(ours.get(), request.archive);
   shutdown(ours.get(), SHUT_WR);
@@ -85,9 +85,9 @@ Result<void> installWithPkexec(const PrivilegedInstall& request) {
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return moveFailed();
+    if (errno != EINTR) return failed();
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return moveFailed();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed();
   return {};
 }
 
