@@ -24,6 +24,7 @@ const kRuleFile = '/etc/polkit-1/rules.d/00-halvex-e2e-update-deb.rules';
 const kSystemBus = '/run/dbus/system_bus_socket';
 const kAsNobody = ['/usr/bin/setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups', '--'];
 const kPackageEnv = { PATH: '/usr/sbin:/usr/bin:/sbin:/bin', LC_ALL: 'C', DEBIAN_FRONTEND: 'noninteractive' };
+const kAptHistory = '/var/log/apt/history.log';
 
 function setting(name) {
   const value = process.env[name];
@@ -188,6 +189,7 @@ module.exports = {
       cleanups.push(() => stopPid(Number(busPid)));
 
       const env = { DBUS_SESSION_BUS_ADDRESS: busAddress.trim(), SHELL: '/bin/sh' };
+      const historyBefore = fs.existsSync(kAptHistory) ? fs.statSync(kAptHistory).size : 0;
       const app = t.launchBinary('/usr/bin/halvex', home, { wrapper: kAsNobody, env });
       cleanups.push(() => app.stop());
       let mainWindow;
@@ -211,8 +213,11 @@ module.exports = {
         t.assert.equal(requests.archive.length, 0, 'the package install never fetches the archive');
       });
 
-      await t.step('dpkg says 1.5.0, finds every file as shipped, and nothing is left beside the bundle', async () => {
+      await t.step('dpkg says 1.5.0, apt logs the upgrade, dpkg finds every file as shipped, nothing is left beside the bundle', async () => {
         t.assert.equal(await packageState(), '1.5.0 installed');
+        // What the administrator finds in apt's log: an upgrade like any other.
+        const history = fs.readFileSync(kAptHistory).subarray(historyBefore).toString('utf8');
+        t.assert.match(history, /^Commandline: \/usr\/bin\/apt-get install .*\/halvex\.deb\nUpgrade: halvex:\w+ \(1\.4\.0, 1\.5\.0\)$/m);
         const verified = await run('dpkg', ['--verify', 'halvex'], { env: kPackageEnv });
         t.assert.deepEqual([verified.code, verified.stdout, verified.stderr], [0, '', '']);
         t.assert.equal((await runChecked(path.join(kBundle, 'halvex'), ['--version'])).trim(), '1.5.0');
