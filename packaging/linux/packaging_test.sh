@@ -59,6 +59,9 @@ listed() { grep -qxF -e "$1" "$work/contents"; }
 check "the executable under /opt/Halvex" listed "-rwxr-xr-x /opt/Halvex/halvex"
 check "the updater's swap helper beside it" listed "-rwxr-xr-x /opt/Halvex/halvex-bundle-swap"
 check "the marker under /opt/Halvex" listed "-rw-r--r-- /opt/Halvex/.halvex-bundle"
+check "the package marker under /opt/Halvex" listed "-rw-r--r-- /opt/Halvex/.halvex-package"
+check "the package marker names the bundle's folder" \
+  test "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./opt/Halvex/.halvex-package)" = /opt/Halvex
 check "the desktop file in the system place" listed "-rw-r--r-- /usr/share/applications/$id.desktop"
 for size in 32 48 128 256; do
   check "the ${size}-pixel icon in hicolor" listed "-rw-r--r-- /usr/share/icons/hicolor/${size}x${size}/apps/$id.png"

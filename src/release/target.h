@@ -13,7 +13,9 @@ namespace halvex::release {
 Result<std::string> currentTarget();
 // "x86", "x86_64", "arm" or "aarch64" for the processor this program was compiled for.
 Result<std::string> currentArch();
-// The package format this program is installed from. The Linux build ships a plain application directory.
-inline constexpr std::string_view kPackageKind = "app";
+// The package formats a release feed names its downloads by: a plain application directory (what a
+// release archive holds), and a Debian package, which updates as a package through the package manager.
+inline constexpr std::string_view kBundleKind = "app";
+inline constexpr std::string_view kDebKind = "deb";
 
 }  // namespace halvex::release

@@ -2,11 +2,13 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <set>
 
 #include "release/bundle_archive.h"
+#include "release/debian_package.h"
 #include "release/file_io.h"
 #include "release/key_pair.h"
 #include "release/minisign_verifier.h"
@@ -28,6 +30,7 @@ constexpr std::string_view kUsage =
     "  halvex-release manifest --archive FILE --url URL --version VERSION --public-key FILE\n"
     "                          [--signature FILE.sig] [--notes TEXT | --notes-file FILE] [--pub-date "
     "RFC3339]\n"
+    "                          [--deb FILE.deb --deb-url URL [--deb-signature FILE.deb.sig]]\n"
     "                          --output latest.json\n"
     "\n"
     "Passwords are read from the terminal without echo, from standard input when it is not a terminal, or\n"
@@ -230,6 +233,16 @@ Result<void> sign(const Arguments& arguments, CliEnvironment& environment) {
   if (!fs::is_regular_file(file, error))
     return fail("cannot read `" + file.string() +
                 "`: " + (fs::exists(file, error) ? "not a file" : "No such file or directory"));
+  if (file.extension() == ".deb") {
+    // A file that only bears the name would be refused by every package install after publishing.
+    std::vector<std::uint8_t> head;
+    auto read = readChunks(file, [&](std::span<const std::uint8_t> chunk) {
+      const std::size_t take = std::min(chunk.size(), kDebianPackageHeaderBytes - head.size());
+      head.insert(head.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
+    });
+    if (!read) return read;
+    if (!isDebianPackage(head)) return fail("`" + file.string() + "` is not a Debian package");
+  }
   auto comment = releaseTrustedComment(environment.now(), file.filename().string(), *version);
   if (!comment) return comment.error();
   auto key = loadSecretKey(arguments, environment);
@@ -281,6 +294,18 @@ Result<void> manifest(const Arguments& arguments, CliEnvironment& environment) {
   }
   request.pubDate = arguments.option("pub-date").value_or(environment.pubDateNow());
 
+  const auto deb = arguments.option("deb");
+  const auto debUrl = arguments.option("deb-url");
+  if (deb.has_value() != debUrl.has_value()) return fail("--deb and --deb-url go together");
+  if (arguments.option("deb-signature") && !deb) return fail("--deb-signature needs --deb");
+  if (deb) {
+    auto debSignature =
+        readSmallFile(arguments.option("deb-signature").value_or(*deb + ".sig"), kMaxKeyFileBytes);
+    if (!debSignature) return debSignature.error();
+    request.debianPackage =
+        DebianPackageRelease{.url = *debUrl, .package = *deb, .signatureText = *debSignature};
+  }
+
   auto text = buildManifest(request);
   if (!text) return text.error();
   auto written = replaceFile(*output, *text, 0644);
@@ -301,7 +326,8 @@ const std::vector<Command>& commands() {
       {"keygen", {{"public-key", "secret-key", "password-fd"}, {"unencrypted", "force"}, 0}, keygen},
       {"sign", {{"secret-key", "version", "output", "password-fd"}, {}, 1}, sign},
       {"manifest",
-       {{"archive", "url", "version", "public-key", "signature", "notes", "notes-file", "pub-date", "output"},
+       {{"archive", "url", "version", "public-key", "signature", "notes", "notes-file", "pub-date", "output",
+         "deb", "deb-url", "deb-signature"},
         {},
         0},
        manifest},

@@ -155,10 +155,10 @@ TEST_F(ReleaseFlow, SignNamesAWrongPasswordAMissingFileAndAVersionThatDoesNotPar
     PasswordPipe password(c.password + "\n");
     std::vector<std::string> args = c.args;
     if (std::find(args.begin(), args.end(), "--secret-key") == args.end()) {
-      args.push_back("--secret-key");
+      args.emplace_back("--secret-key");
       args.push_back(at("k.sec"));
     }
-    args.push_back("--password-fd");
+    args.emplace_back("--password-fd");
     args.push_back(password.fdArgument());
     const auto run = runTool(args);
     EXPECT_EQ(run.status, 1) << c.error;
@@ -185,6 +185,57 @@ TEST_F(ReleaseFlow, AManifestThatFailsItsCheckWritesNothing) {
       << run.err;
   EXPECT_FALSE(fs::exists(at("latest.json")));
   EXPECT_FALSE(fs::exists(at("latest.json.partial")));
+}
+
+TEST_F(ReleaseFlow, ADebIsSignedAsAnArchiveAndListedForPackageInstalls) {
+  makeKey("pw");
+  writeFile(at("a.tar.gz"), "archive");
+  writeFile(at("halvex_1.0.0_amd64.deb"),
+            "!<arch>\ndebian-binary   0           0     0     644     4         `\n2.0\n");
+  writeFile(at("fake.deb"), "archive");
+  const auto sign = [&](const fs::path& file) {
+    PasswordPipe password("pw\n");
+    return runTool({"sign", file, "--secret-key", at("k.sec"), "--version", "1.0.0", "--password-fd",
+                    password.fdArgument()});
+  };
+  ASSERT_EQ(sign(at("a.tar.gz")).status, 0);
+  auto signedDeb = sign(at("halvex_1.0.0_amd64.deb"));
+  ASSERT_EQ(signedDeb.status, 0) << signedDeb.err;
+  EXPECT_NE(readFile(at("halvex_1.0.0_amd64.deb.sig")).find("\tfile:halvex_1.0.0_amd64.deb\tversion:1.0.0\n"),
+            std::string::npos);
+  auto fake = sign(at("fake.deb"));
+  EXPECT_EQ(fake.status, 1);
+  EXPECT_EQ(fake.err, "halvex-release: `" + at("fake.deb").string() + "` is not a Debian package\n");
+  EXPECT_FALSE(fs::exists(at("fake.deb.sig")));
+
+  const std::vector<std::string> base = {
+      "manifest",       "--archive", at("a.tar.gz"), "--url",     "https://x.example/a.tar.gz",
+      "--version",      "1.0.0",     "--public-key", at("k.pub"), "--output",
+      at("latest.json")};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runTool(args);
+  };
+  for (const auto& [extra, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--deb", at("halvex_1.0.0_amd64.deb")}, "--deb and --deb-url go together"},
+           {{"--deb-url", "https://x.example/h.deb"}, "--deb and --deb-url go together"},
+           {{"--deb-signature", at("a.tar.gz.sig")}, "--deb-signature needs --deb"},
+       }) {
+    auto refused = with(extra);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "halvex-release: " + error + "\n");
+  }
+  EXPECT_FALSE(fs::exists(at("latest.json")));
+
+  auto written =
+      with({"--deb", at("halvex_1.0.0_amd64.deb"), "--deb-url", "https://x.example/halvex_1.0.0_amd64.deb"});
+  ASSERT_EQ(written.status, 0) << written.err;
+  const auto json = nlohmann::json::parse(readFile(at("latest.json")));
+  EXPECT_EQ(json["platforms"]["linux-x86_64-deb"]["url"], "https://x.example/halvex_1.0.0_amd64.deb");
+  EXPECT_EQ(json["platforms"]["linux-x86_64-deb"]["signature"],
+            updater::testing::base64(readFile(at("halvex_1.0.0_amd64.deb.sig"))));
+  EXPECT_EQ(json["platforms"]["linux-x86_64"]["url"], "https://x.example/a.tar.gz");
 }
 
 }  // namespace

@@ -33,17 +33,33 @@ class Manifest : public ::testing::Test {
     return text.ok() ? *text : "";
   }
 
-  ManifestRequest request(std::string comment) const {
+  ManifestRequest request(std::string_view comment) const {
     return ManifestRequest{.version = *base::parseVersion("1.5.0"),
                            .notes = "Faster start.\nNew icon.",
                            .pubDate = "2024-05-01T08:00:00Z",
                            .url = "https://downloads.example/Halvex-1.5.0.tar.gz",
                            .archive = archive,
                            .signatureText = signature(comment, key),
-                           .publicKeyText = encodePublicKeyFile(key.publicKey())};
+                           .publicKeyText = encodePublicKeyFile(key.publicKey()),
+                           .debianPackage = std::nullopt};
+  }
+
+  // The request with a Debian package of its own whose first bytes are `head`, signed with `comment`.
+  ManifestRequest withPackage(const std::string& head, std::string_view comment) {
+    ManifestRequest made = request("timestamp:1\tfile:Halvex-1.5.0.tar.gz\tversion:1.5.0");
+    const std::filesystem::path package = dir.path() / std::to_string(++packages) / "halvex_1.5.0_amd64.deb";
+    std::filesystem::create_directories(package.parent_path());
+    writeFile(package, head + "2.0\n and the rest of the package");
+    auto signed_ = signFile(key, package, comment);
+    EXPECT_TRUE(signed_.ok());
+    made.debianPackage = DebianPackageRelease{.url = "https://downloads.example/halvex_1.5.0_amd64.deb",
+                                              .package = package,
+                                              .signatureText = signed_.ok() ? *signed_ : ""};
+    return made;
   }
 
   TempDir dir;
+  int packages = 0;
   SecretKey key;
   std::filesystem::path archive;
 };
@@ -64,6 +80,52 @@ TEST_F(Manifest, TheStaticFormNamesBothPlatformKeysWithTheVerifiedSignature) {
   for (const std::string platform : {"linux-x86_64-app", "linux-x86_64"}) {
     EXPECT_EQ(json["platforms"][platform]["url"], "https://downloads.example/Halvex-1.5.0.tar.gz");
     EXPECT_EQ(json["platforms"][platform]["signature"], base64(made.signatureText));
+  }
+}
+
+constexpr std::string_view kDebHeader =
+    "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n";
+
+TEST_F(Manifest, ADebianPackageGetsTheDebKeyBesideTheArchiveEntries) {
+  const ManifestRequest made =
+      withPackage(std::string(kDebHeader), "timestamp:1\tfile:halvex_1.5.0_amd64.deb\tversion:1.5.0");
+  auto text = buildManifest(made);
+  ASSERT_TRUE(text.ok()) << text.error().message;
+  const auto json = nlohmann::ordered_json::parse(*text);
+  EXPECT_EQ(debianPackageKey(), "linux-x86_64-deb");
+  ASSERT_EQ(json["platforms"].size(), 3u);
+  for (const std::string platform : {"linux-x86_64-app", "linux-x86_64"})
+    EXPECT_EQ(json["platforms"][platform]["url"], "https://downloads.example/Halvex-1.5.0.tar.gz");
+  EXPECT_EQ(json["platforms"]["linux-x86_64-deb"]["url"], "https://downloads.example/halvex_1.5.0_amd64.deb");
+  EXPECT_EQ(json["platforms"]["linux-x86_64-deb"]["signature"], base64(made.debianPackage->signatureText));
+}
+
+TEST_F(Manifest, NoDebEntryIsMadeThatAPackageInstallWouldRefuse) {
+  const std::string header(kDebHeader);
+  ManifestRequest notADeb = withPackage("\x1f\x8b\x08 a gzip file", "timestamp:1\tversion:1.5.0");
+  ManifestRequest oldVersion = withPackage(header, "timestamp:1\tversion:1.4.0");
+  ManifestRequest noVersion = withPackage(header, "timestamp:1\tfile:halvex_1.5.0_amd64.deb");
+  ManifestRequest archiveSignature = withPackage(header, "timestamp:1\tversion:1.5.0");
+  archiveSignature.debianPackage->signatureText = archiveSignature.signatureText;
+  ManifestRequest badUrl = withPackage(header, "timestamp:1\tversion:1.5.0");
+  badUrl.debianPackage->url = "https://exa mple/x.deb";
+  const std::string packagePath = notADeb.debianPackage->package.string();
+  const struct {
+    const char* name;
+    const ManifestRequest& request;
+    std::string error;
+  } cases[] = {
+      {"not a .deb", notADeb, "`" + packagePath + "` is not a Debian package"},
+      {"signed for another version", oldVersion, errors::signedVersionMismatch("1.4.0", "1.5.0")},
+      {"no signed version", noVersion, std::string(errors::kSignedVersionMissing)},
+      {"the archive's signature", archiveSignature, std::string(errors::kVerificationFailed)},
+      {"bad url", badUrl, "the download URL `https://exa mple/x.deb` does not parse: "},
+  };
+  for (const auto& c : cases) {
+    auto refused = buildManifest(c.request);
+    ASSERT_FALSE(refused.ok()) << c.name;
+    EXPECT_NE(refused.error().message.find(c.error), std::string::npos)
+        << c.name << ": " << refused.error().message;
   }
 }
 

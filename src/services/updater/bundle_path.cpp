@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
+#include "release/target.h"
 #include "services/updater/errors.h"
 #include "services/updater/file_descriptor.h"
 
@@ -48,6 +51,33 @@ std::filesystem::path realPath(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool isPackageBundle(int bundleFd, const std::filesystem::path& bundle) {
+  const std::string marker(kPackageMarker);
+  UniqueFd file(openat(bundleFd, marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // A path and its line end; anything longer is no marker of ours.
+  std::array<char, PATH_MAX + 2> text{};
+  std::size_t used = 0;
+  for (;;) {
+    ssize_t got = read(file.get(), text.data() + used, text.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    used += static_cast<std::size_t>(got);
+    if (used == text.size()) return false;
+  }
+  std::string_view named(text.data(), used);
+  if (!named.ends_with('\n')) return false;
+  named.remove_suffix(1);
+  return !named.empty() && named == bundle.string();
+}
+
+std::string_view installKindOf(const std::filesystem::path& bundle) {
+  UniqueFd directory(open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.valid() && isPackageBundle(directory.get(), bundle)) return release::kDebKind;
+  return release::kBundleKind;
+}
 
 bool hasBundleMarker(int directoryFd) {
   const std::string marker(kBundleMarker);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
@@ -113,6 +115,47 @@ TEST(BundlePath, a_marked_home_directory_or_an_ancestor_of_it_is_not_a_bundle) {
   EXPECT_FALSE(ancestorChecked.ok());
   // With another home, the same directory is an ordinary marked bundle.
   EXPECT_TRUE(checkBundle(home).ok());
+}
+
+TEST(BundlePath, a_bundle_is_a_package_s_only_where_its_package_marker_says_it_sits) {
+  testing::TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& bundle)> mark;
+    std::string_view kind;
+  };
+  const auto marker = [](const fs::path& bundle) { return bundle / ".halvex-package"; };
+  const Case cases[] = {
+      {"no package marker", [](const fs::path&) {}, "app"},
+      {"a marker naming the bundle's folder",
+       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), bundle.string() + "\n"); }, "deb"},
+      {"a marker naming another folder (a copy of a package's bundle)",
+       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), "/opt/Halvex\n"); }, "app"},
+      {"a marker without its line end",
+       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), bundle.string()); }, "app"},
+      {"a marker with more after the folder",
+       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), bundle.string() + "\nmore\n"); },
+       "app"},
+      {"a marker longer than any path",
+       [&](const fs::path& bundle) { testing::writeFile(marker(bundle), std::string(8192, '/') + "\n"); },
+       "app"},
+      {"a link to a marker",
+       [&](const fs::path& bundle) {
+         testing::writeFile(bundle.parent_path() / "elsewhere", bundle.string() + "\n");
+         fs::create_symlink(bundle.parent_path() / "elsewhere", marker(bundle));
+       },
+       "app"},
+      {"a folder for a marker", [&](const fs::path& bundle) { fs::create_directories(marker(bundle)); },
+       "app"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const fs::path bundle = dir.path() / std::to_string(round++) / "Halvex";
+    testing::makeBundle(bundle, "1.4.0");
+    c.mark(bundle);
+    EXPECT_EQ(installKindOf(bundle), c.kind) << c.name;
+  }
+  EXPECT_EQ(installKindOf(dir.path() / "missing"), "app");
 }
 
 }  // namespace

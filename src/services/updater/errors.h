@@ -15,6 +15,11 @@ inline constexpr std::string_view kNoEndpoints = "Updater does not have any endp
 inline constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JSON from the remote";
 inline constexpr std::string_view kNoBundlePath = "Failed to determine updater package extract path.";
 inline constexpr std::string_view kMoveFailed = "Failed to move the new app into place";
+// A package install that the root helper refused or apt could not finish (its reason is on standard error).
+inline constexpr std::string_view kDebInstallFailed = "Failed to install .deb package";
+// The download for a package install is no Debian package (the feed fell back to another entry, say).
+inline constexpr std::string_view kNotADebianPackage =
+    "the update for this Debian package install is not a .deb package";
 inline constexpr std::string_view kInsecureEndpoint =
     "The configured updater endpoint must use a secure protocol like `https`.";
 inline constexpr std::string_view kInvalidHeaderName = "invalid HTTP header name";

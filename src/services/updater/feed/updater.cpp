@@ -201,6 +201,7 @@ Result<Updater> Updater::make(UpdaterState state, base::Version currentVersion,
   Updater updater;
   updater.target_ = state.target.value_or(*os);
   updater.arch_ = std::move(*arch);
+  updater.installKind_ = std::string(installKindOf(*bundle));
   updater.bundlePath_ = std::move(*bundle);
   updater.currentVersion_ = std::move(currentVersion);
   updater.state_ = std::move(state);
@@ -216,7 +217,7 @@ Result<std::optional<Update>> Updater::check() const {
 
   const std::string currentText = currentVersion_.toString();
   const release::UrlVariables variables{release::encodeVersionForUrl(currentText), target_, arch_,
-                                        std::string(release::kPackageKind)};
+                                        installKind_};
 
   std::optional<Error> lastError;
   std::optional<release::ReleaseManifest> manifest;
@@ -257,7 +258,7 @@ Result<std::optional<Update>> Updater::check() const {
 
   auto os = release::currentTarget();
   if (!os) return os.error();
-  auto asset = release::selectAsset(*manifest, state_.target, *os, arch_, release::kPackageKind);
+  auto asset = release::selectAsset(*manifest, state_.target, *os, arch_, installKind_);
   if (!asset) return asset.error();
 
   Update update{
@@ -270,6 +271,7 @@ Result<std::optional<Update>> Updater::check() const {
       .rawJson = std::move(manifest->raw),
       .target = target_,
       .bundlePath = bundlePath_,
+      .installKind = installKind_,
       .state = state_,
   };
   return std::optional<Update>(std::move(update));

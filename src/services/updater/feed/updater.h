@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "base/semver.h"
+#include "release/target.h"
 #include "services/updater/feed/state.h"
 #include "url/url.h"
 
@@ -30,6 +31,9 @@ struct Update {
   nlohmann::json rawJson;
   std::string target;
   std::filesystem::path bundlePath;
+  // How the bundle is updated (installKindOf): release::kBundleKind by a swap, release::kDebKind by a
+  // package through the package manager. The feed entry was chosen for it.
+  std::string installKind{release::kBundleKind};
   UpdaterState state;  // settings, headers, timeout, proxy and limits of the check that found it
 };
 
@@ -45,6 +49,7 @@ class Updater {
 
   const std::string& target() const { return target_; }
   const std::filesystem::path& bundlePath() const { return bundlePath_; }
+  const std::string& installKind() const { return installKind_; }
 
  private:
   Updater() = default;
@@ -54,6 +59,7 @@ class Updater {
   std::string target_;
   std::string arch_;
   std::filesystem::path bundlePath_;
+  std::string installKind_;
 };
 
 // Called for every chunk as it arrives: its length, and the total when the server announced one.

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "halvex/build_settings.h"
 #include "services/updater/feed/updater.h"
+#include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
 #include "services/updater/testing/stalls.h"
 
@@ -65,8 +67,9 @@ class UpdaterCheck : public ::testing::Test {
     return state;
   }
 
-  Result<std::optional<Update>> check(UpdaterState state, std::string_view current = "1.4.0") {
-    auto updater = Updater::make(std::move(state), *base::parseVersion(current), "/opt/Halvex/halvex");
+  Result<std::optional<Update>> check(UpdaterState state, std::string_view current = "1.4.0",
+                                      const std::filesystem::path& executable = "/opt/Halvex/halvex") {
+    auto updater = Updater::make(std::move(state), *base::parseVersion(current), executable);
     if (!updater) return updater.error();
     return updater->check();
   }
@@ -257,6 +260,56 @@ TEST_F(UpdaterCheck, a_release_without_an_entry_for_this_platform_fails_with_the
       result.error().message,
       "None of the fallback platforms `[\"linux-x86_64-app\", \"linux-x86_64\"]` were found in the response "
       "`platforms` object");
+}
+
+// A bundle the Debian package installed asks for its kind and takes the "-deb" entry, else the plain one.
+TEST_F(UpdaterCheck, a_package_s_bundle_asks_for_and_selects_the_deb_entry) {
+  testing::TempDir dir;
+  const std::filesystem::path bundle = dir.path() / "Halvex";
+  testing::makeBundle(bundle, "1.4.0");
+  testing::writeFile(bundle / ".halvex-package", bundle.string() + "\n");
+  json both = release("1.5.0");
+  both["platforms"]["linux-x86_64-deb"] = {{"url", "https://h/halvex_1.5.0_amd64.deb"},
+                                           {"signature", "ZGVi"}};
+  both["platforms"]["linux-x86_64-app"] = {{"url", "https://h/app.tar.gz"}, {"signature", "YXBw"}};
+  json plainOnly = release("1.5.0");
+  json otherOnly = json::parse(R"({"version": "2.0.0", "platforms": {
+      "linux-x86_64-app": {"url": "https://h/a", "signature": "s"}}})");
+  std::string kindAsked;
+  server_.server().Get("/both.json", [&](const httplib::Request& req, httplib::Response& res) {
+    kindAsked = req.get_param_value("kind");
+    res.set_content(both.dump(), "application/json");
+  });
+  serveJson("/plain.json", plainOnly);
+  serveJson("/other.json", otherOnly);
+  server_.start();
+
+  auto chosen = check(stateFor({server_.url("/both.json?kind={{bundle_type}}")}), "1.4.0", bundle / "halvex");
+  ASSERT_TRUE(chosen.ok()) << chosen.error().message;
+  ASSERT_TRUE(chosen->has_value());
+  EXPECT_EQ(kindAsked, "deb");
+  EXPECT_EQ((*chosen)->installKind, "deb");
+  EXPECT_EQ((*chosen)->downloadUrl.href(), "https://h/halvex_1.5.0_amd64.deb");
+  EXPECT_EQ((*chosen)->signature, "ZGVi");
+
+  auto fallback = check(stateFor({server_.url("/plain.json")}), "1.4.0", bundle / "halvex");
+  ASSERT_TRUE(fallback.ok()) << fallback.error().message;
+  ASSERT_TRUE(fallback->has_value());
+  EXPECT_EQ((*fallback)->downloadUrl.href(), "https://h/1.5.0.tar.gz");
+
+  auto none = check(stateFor({server_.url("/other.json")}), "1.4.0", bundle / "halvex");
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(
+      none.error().message,
+      "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
+      "`platforms` object");
+
+  // The same feed, to a bundle no package made: the archive.
+  auto bundled = check(stateFor({server_.url("/both.json?kind={{bundle_type}}")}));
+  ASSERT_TRUE(bundled.ok()) << bundled.error().message;
+  EXPECT_EQ(kindAsked, "app");
+  EXPECT_EQ((*bundled)->installKind, "app");
+  EXPECT_EQ((*bundled)->downloadUrl.href(), "https://h/app.tar.gz");
 }
 
 TEST_F(UpdaterCheck, the_certificate_must_be_trusted_unless_the_dangerous_setting_says_otherwise) {

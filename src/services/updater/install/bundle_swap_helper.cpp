@@ -12,11 +12,14 @@
 
 #include "base/semver.h"
 #include "release/signature.h"
+#include "services/updater/bundle_path.h"
 #include "services/updater/feed/state.h"
 #include "services/updater/file_descriptor.h"
 #include "services/updater/install/helper_archive_stream.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/own_bundle.h"
+#include "services/updater/install/package_install.h"
+#include "services/updater/install/privileged_install.h"
 #include "services/updater/install/release_preflight.h"
 
 namespace halvex::updater {
@@ -26,6 +29,10 @@ namespace {
 Result<HelperArchive> readArchive(int fd) {
   return readHelperArchive(fd, TransferLimits{}.maxArchiveBytes);
 }
+
+// The refusal to swap a package's bundle, after the bundle's path.
+constexpr const char* kPackagesBundle =
+    " belongs to the Debian package: it is updated with a package, never swapped";
 
 int failWith(const std::string& message) {
   std::fprintf(stderr, "halvex-bundle-swap: %s\n", message.c_str());
@@ -65,9 +72,38 @@ PreflightUser preflightUser() {
   return PreflightUser{entry->pw_uid, entry->pw_gid};
 }
 
+// The package install (package_install.h): arguments --deb VERSION SIGNATURE, the .deb on `packageFd`.
+int runPackageInstall(int argc, const char* const* argv, int packageFd, const HelperBuild& build) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s --deb VERSION SIGNATURE < PACKAGE\n", argv[0]);
+    return 2;
+  }
+  const std::string version = argv[2];
+  const std::string signature = argv[3];
+
+  auto executable = runningExecutable();
+  if (!executable) return failWith(executable.error().message);
+  auto bundle = openOwnBundle(*executable);
+  if (!bundle) return failWith(bundle.error().message);
+
+  auto package = readArchive(packageFd);
+  if (!package) return failWith(package.error().message);
+  auto signedVersion = release::verifySignedRelease(*package, build.pubkeyBase64, signature, version);
+  if (!signedVersion) return failWith(signedVersion.error().message);
+  if (auto newer = requireNewer(*signedVersion, build.version); !newer)
+    return failWith(newer.error().message);
+
+  const PackageInstallOptions options{.preflightUser = preflightUser(),
+                                      .dpkgLockTimeout = build.dpkgLockTimeout};
+  if (auto installed = installPackageOver(*bundle, *package, *signedVersion, options); !installed)
+    return failWith(installed.error().message);
+  return 0;
+}
+
 }  // namespace
 
 int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const HelperBuild& build) {
+  if (argc > 1 && argv[1] == kPackageInstallRequest) return runPackageInstall(argc, argv, archiveFd, build);
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s VERSION SIGNATURE < ARCHIVE\n", argc > 0 ? argv[0] : "helper");
     return 2;
@@ -79,6 +115,8 @@ int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const 
   if (!executable) return failWith(executable.error().message);
   auto bundle = openOwnBundle(*executable);
   if (!bundle) return failWith(bundle.error().message);
+  if (isPackageBundle(bundle->bundle.get(), bundle->path))
+    return failWith(bundle->path.string() + kPackagesBundle);
 
   auto archive = readArchive(archiveFd);
   if (!archive) return failWith(archive.error().message);

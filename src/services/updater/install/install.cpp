@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "release/debian_package.h"
+#include "release/target.h"
 #include "services/updater/bundle_path.h"
 #include "services/updater/errors.h"
 #include "services/updater/file_descriptor.h"
@@ -128,6 +130,20 @@ class Install {
   bool keepBoth_ = false;
 };
 
+// dpkg owns every file of a package's bundle: only the package manager may replace them, so the package
+// goes to the root helper whatever the bundle's folder allows us.
+Result<void> installPackage(const Update& update, std::span<const std::uint8_t> package,
+                            const std::filesystem::path& executable) {
+  if (!release::isDebianPackage(package)) return fail(std::string(errors::kNotADebianPackage));
+  return installWithPkexec(PrivilegedInstall{
+      .helper = executable.parent_path() / kBundleSwapHelperName,
+      .version = update.version,
+      .signature = update.signature,
+      .archive = package,
+      .request = PrivilegedRequest::PackageInstall,
+  });
+}
+
 }  // namespace
 
 Result<void> installBundle(const std::filesystem::path& bundle, std::span<const std::uint8_t> archive,
@@ -148,6 +164,7 @@ Result<void> installBundleAt(int parentFd, const std::string& bundleName,
 
 Result<void> install(const Update& update, std::span<const std::uint8_t> archive,
                      const std::filesystem::path& executable) {
+  if (update.installKind == release::kDebKind) return installPackage(update, archive, executable);
   InstallOptions options;
   options.preflight = [&](int stagedBundleFd) { return checkReleaseStarts(stagedBundleFd, update.version); };
   options.privileged = [&] {

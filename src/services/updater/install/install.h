@@ -63,6 +63,9 @@ Result<void> installBundleAt(int parentFd, const std::string& bundleName,
 // new executable as this user, and the privileged step through pkexec and the helper that sits beside
 // `executable` (the running executable, as it was at start-up). Errors: "Failed to determine updater package
 // extract path.", "Failed to move the new app into place", or the system's or the archive's text.
+// For a bundle the Debian package installed (Update::installKind "deb"), the download must be a .deb, and
+// it goes to the helper to be installed through apt, never swapped in: "the update for this Debian package
+// install is not a .deb package" or "Failed to install .deb package".
 Result<void> install(const Update& update, std::span<const std::uint8_t> archive,
                      const std::filesystem::path& executable);
 

@@ -16,8 +16,9 @@
 namespace halvex::updater {
 namespace {
 
-Error moveFailed() {
-  return fail(std::string(errors::kMoveFailed));
+Error failedFor(PrivilegedRequest request) {
+  return fail(std::string(request == PrivilegedRequest::PackageInstall ? errors::kDebInstallFailed
+                                                                       : errors::kMoveFailed));
 }
 
 bool isExecutableFile(const std::filesystem::path& path) {
@@ -57,19 +58,22 @@ bool onlyRootMayChange(const std::filesystem::path& path) {
 }
 
 Result<void> installWithPkexec(const PrivilegedInstall& request) {
+  const auto failed = [&] { return failedFor(request.request); };
   if (!request.helper.is_absolute() || !isExecutableFile(request.helper) ||
       !onlyRootMayChange(request.helper) || !onlyRootMayChange(request.helper.parent_path()) ||
       !isExecutableFile(request.pkexec)) {
-    return moveFailed();
+    return failed();
   }
 
   int sockets[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return moveFailed();
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return failed();
   UniqueFd ours(sockets[0]);
   UniqueFd theirs(sockets[1]);
 
-  std::vector<std::string> arguments = {request.pkexec.string(), request.helper.string(), request.version,
-                                        request.signature};
+  std::vector<std::string> arguments = {request.pkexec.string(), request.helper.string()};
+  if (request.request == PrivilegedRequest::PackageInstall) arguments.emplace_back(kPackageInstallRequest);
+  arguments.push_back(request.version);
+  arguments.push_back(request.signature);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -81,7 +85,7 @@ Result<void> installWithPkexec(const PrivilegedInstall& request) {
   int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   theirs.reset();
-  if (spawned != 0) return moveFailed();
+  if (spawned != 0) return failed();
 
   sendArchive(ours.get(), request.archive);
   shutdown(ours.get(), SHUT_WR);
@@ -89,9 +93,9 @@ Result<void> installWithPkexec(const PrivilegedInstall& request) {
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return moveFailed();
+    if (errno != EINTR) return failed();
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return moveFailed();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed();
   return {};
 }
 
