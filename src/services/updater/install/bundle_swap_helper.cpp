@@ -88,14 +88,15 @@ int runPackageInstall(int argc, const char* const* argv, int packageFd, const He
 
   auto package = readArchive(packageFd);
   if (!package) return failWith(package.error().message);
-  auto signedVersion = release::verifySignedRelease(*package, build.pubkeyBase64, signature, version);
+  auto signedVersion =
+      release::verifySignedRelease(package->bytes(), build.pubkeyBase64, signature, version);
   if (!signedVersion) return failWith(signedVersion.error().message);
   if (auto newer = requireNewer(*signedVersion, build.version); !newer)
     return failWith(newer.error().message);
 
   const PackageInstallOptions options{.preflightUser = preflightUser(),
                                       .dpkgLockTimeout = build.dpkgLockTimeout};
-  if (auto installed = installPackageOver(*bundle, *package, *signedVersion, options); !installed)
+  if (auto installed = installPackageOver(*bundle, package->bytes(), *signedVersion, options); !installed)
     return failWith(installed.error().message);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "halvex/build_settings.h"
+#include "services/updater/install/helper_archive_stream.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/install/system_program.h"
 #include "services/updater/testing/archives.h"
@@ -102,10 +104,29 @@ class DpkgLockHolder {
   bool held_ = false;
 };
 
+// These cases share the machine's dpkg (its database and its lock) with each other, whichever test process
+// runs them: each holds this lock from its set-up to its tear-down.
+class PackageCasesLock {
+ public:
+  PackageCasesLock()
+      : fd_(open("/run/lock/halvex-package-install-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) (void)flock(fd_, LOCK_EX);
+  }
+  ~PackageCasesLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PackageCasesLock(const PackageCasesLock&) = delete;
+  PackageCasesLock& operator=(const PackageCasesLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 class PackageInstall : public ::testing::Test {
  public:
   void SetUp() override {
     HALVEX_REQUIRE_ROOT_CASES();
+    lock_ = std::make_unique<PackageCasesLock>();
     if (!fs::exists(kDpkgDeb) || !fs::exists(kAptGet)) {
       HALVEX_CANNOT_RUN_HERE("dpkg-deb and apt-get are needed");
       return;
@@ -168,12 +189,16 @@ class PackageInstall : public ::testing::Test {
   }
 
   // Signs `bytes` with `comment` and runs the helper with `arguments`, "SIGNATURE" standing for the
-  // signature, the bytes on its standard input.
+  // signature, the bytes on its standard input after their length.
   HelperRun runHelper(const std::string& bytes, const std::string& comment,
                       const std::vector<std::string>& arguments) const {
     const fs::path file = work_.path() / "update";
     testing::writeFile(file, bytes);
     const std::string signature = keys_.sign(file, comment);
+    // As the application sends it (helper_archive_stream.h): the length, then the bytes.
+    const auto length = encodeArchiveLength(bytes.size());
+    const fs::path input = work_.path() / "stdin";
+    testing::writeFile(input, std::string(length.begin(), length.end()) + bytes);
     std::vector<std::string> args = {(bundle_ / kBundleSwapHelperName).string()};
     for (const std::string& argument : arguments)
       args.push_back(argument == "SIGNATURE" ? signature : argument);
@@ -189,7 +214,7 @@ class PackageInstall : public ::testing::Test {
     const fs::path errors = work_.path() / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t child = 0;
@@ -207,6 +232,7 @@ class PackageInstall : public ::testing::Test {
     return result;
   }
 
+  std::unique_ptr<PackageCasesLock> lock_;
   std::string machine_;
   bool noPackageBefore_ = false;
   std::unique_ptr<testing::TempDir> base_;
