@@ -88,8 +88,7 @@ int runPackageInstall(int argc, const char* const* argv, int packageFd, const He
 
   auto package = readArchive(packageFd);
   if (!package) return failWith(package.error().message);
-  auto signedVersion =
-      release::verifySignedRelease(package->bytes(), build.pubkeyBase64, signature, version);
+  auto signedVersion = release::verifySignedRelease(package->bytes(), build.pubkeyBase64, signature, version);
   if (!signedVersion) return failWith(signedVersion.error().message);
   if (auto newer = requireNewer(*signedVersion, build.version); !newer)
     return failWith(newer.error().message);
