@@ -4,8 +4,10 @@
 #   menus     the items of each context menu on screen, in order: {"name", "role"}; a separator is
 #             {"name": "-", "role": "separator"}; an item that opens a submenu has role "menu"
 #   headings  the headings of its web page, in document order: {"level", "text"}
+#   press ITEM  presses, as a screen reader does (its "click" action), the one item of its menu bar
+#             labelled ITEM, and prints {"pressed": ITEM}
 #
-#   /usr/bin/python3 atspi_page.py PID menus|headings
+#   /usr/bin/python3 atspi_page.py PID menus|headings|press ITEM
 import json
 import sys
 
@@ -70,8 +72,35 @@ def find_headings(node, found, depth=0):
         find_headings(child, found, depth + 1)
 
 
+def find_items(node, name, found, depth=0):
+    if depth > MAX_DEPTH or node.get_role_name() == 'document web':
+        return
+    if node.get_role_name() == 'menu item' and node.get_name() == name:
+        found.append(node)
+    for child in children(node):
+        find_items(child, name, found, depth + 1)
+
+
+def press(pid, name):
+    found = []
+    for app in app_of(pid):
+        for window in children(app):
+            find_items(window, name, found)
+    if len(found) != 1:
+        sys.exit(f'{len(found)} menu items labelled {name!r}')
+    action = found[0].get_action_iface()
+    names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+    if 'click' not in names:
+        sys.exit(f'the menu item {name!r} has no click action: {names}')
+    action.do_action(names.index('click'))
+    print(json.dumps({'pressed': name}))
+
+
 def main():
     pid, what = int(sys.argv[1]), sys.argv[2]
+    if what == 'press':
+        press(pid, sys.argv[3])
+        return
     found = []
     for app in app_of(pid):
         for window in children(app):
