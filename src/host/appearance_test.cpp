@@ -59,15 +59,18 @@ TEST(Appearance, the_desktops_colour_scheme_wins_over_the_gtk_theme_and_no_prefe
 }
 
 TEST(Appearance, prefer_light_names_the_light_theme_of_a_dark_one_and_keeps_other_names) {
-  EXPECT_EQ(overrideFor(ColorScheme::PreferLight, {.preferDark = true, .themeName = "Adwaita-dark", .themeEnv = ""}),
+  EXPECT_EQ(overrideFor(ColorScheme::PreferLight,
+                        {.preferDark = true, .themeName = "Adwaita-dark", .themeEnv = ""}),
             (AppearanceOverride{.preferDark = false, .themeName = "Adwaita"}));
-  EXPECT_EQ(overrideFor(ColorScheme::PreferLight, {.preferDark = false, .themeName = "Arc-Dark", .themeEnv = ""}),
-            (AppearanceOverride{.preferDark = false, .themeName = "Arc"}));
+  EXPECT_EQ(
+      overrideFor(ColorScheme::PreferLight, {.preferDark = false, .themeName = "Arc-Dark", .themeEnv = ""}),
+      (AppearanceOverride{.preferDark = false, .themeName = "Arc"}));
   EXPECT_EQ(overrideFor(ColorScheme::PreferLight, {.preferDark = false, .themeName = "Yaru", .themeEnv = ""}),
             (AppearanceOverride{.preferDark = false, .themeName = std::nullopt}));
   EXPECT_EQ(overrideFor(ColorScheme::PreferDark, {.preferDark = false, .themeName = "Yaru", .themeEnv = ""}),
             (AppearanceOverride{.preferDark = true, .themeName = std::nullopt}));
-  EXPECT_EQ(overrideFor(ColorScheme::NoPreference, {.preferDark = true, .themeName = "Adwaita-dark", .themeEnv = ""}),
+  EXPECT_EQ(overrideFor(ColorScheme::NoPreference,
+                        {.preferDark = true, .themeName = "Adwaita-dark", .themeEnv = ""}),
             AppearanceOverride{});
 }
 

@@ -14,13 +14,11 @@ bool offeredInContextMenu(ContextMenuAction action) {
     case ContextMenuAction::CopyImageUrlToClipboard:
     case ContextMenuAction::CopyVideoLinkToClipboard:
     case ContextMenuAction::CopyAudioLinkToClipboard:
-      return true;
     // History and loading of this window.
     case ContextMenuAction::GoBack:
     case ContextMenuAction::GoForward:
     case ContextMenuAction::Stop:
     case ContextMenuAction::Reload:
-      return true;
     // Editing and text input, spelling included.
     case ContextMenuAction::Copy:
     case ContextMenuAction::Cut:
@@ -41,7 +39,6 @@ bool offeredInContextMenu(ContextMenuAction action) {
     case ContextMenuAction::Italic:
     case ContextMenuAction::Underline:
     case ContextMenuAction::Outline:
-      return true;
     // Media controls act on the element in the page; full screen is allowed for page elements.
     case ContextMenuAction::ToggleMediaControls:
     case ContextMenuAction::ToggleMediaLoop:
@@ -49,6 +46,8 @@ bool offeredInContextMenu(ContextMenuAction action) {
     case ContextMenuAction::MediaPlay:
     case ContextMenuAction::MediaPause:
     case ContextMenuAction::MediaMute:
+    // Separators, submenus and toggles the engine names no action for: their contents are decided one by one.
+    case ContextMenuAction::NoAction:
       return true;
     // The window host opens no second window.
     case ContextMenuAction::OpenLinkInNewWindow:
@@ -56,19 +55,13 @@ bool offeredInContextMenu(ContextMenuAction action) {
     case ContextMenuAction::OpenFrameInNewWindow:
     case ContextMenuAction::OpenVideoInNewWindow:
     case ContextMenuAction::OpenAudioInNewWindow:
-      return false;
     // Every download is cancelled before it writes a byte.
     case ContextMenuAction::DownloadLinkToDisk:
     case ContextMenuAction::DownloadImageToDisk:
     case ContextMenuAction::DownloadVideoToDisk:
     case ContextMenuAction::DownloadAudioToDisk:
-      return false;
     // The web inspector is switched off.
     case ContextMenuAction::InspectElement:
-      return false;
-    // Separators, submenus and toggles the engine names no action for: their contents are decided one by one.
-    case ContextMenuAction::NoAction:
-      return true;
     // This shell adds no items of its own; one it does not know could ask for anything.
     case ContextMenuAction::Custom:
     case ContextMenuAction::Unknown:

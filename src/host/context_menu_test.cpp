@@ -7,18 +7,39 @@ namespace {
 
 using A = ContextMenuAction;
 
-TEST(ContextMenu, offers_what_works_in_this_window_and_nothing_that_needs_a_new_window_a_download_or_the_inspector) {
-  for (A kept : {A::OpenLink, A::CopyLinkToClipboard, A::CopyImageToClipboard, A::CopyImageUrlToClipboard,
-                 A::GoBack, A::GoForward, A::Stop, A::Reload, A::Copy, A::Cut, A::Paste, A::PasteAsPlainText,
-                 A::Delete, A::SelectAll, A::InputMethods, A::Unicode, A::InsertEmoji, A::SpellingGuess,
-                 A::NoGuessesFound, A::IgnoreSpelling, A::LearnSpelling, A::MediaPlay, A::MediaPause,
-                 A::EnterVideoFullscreen, A::NoAction}) {
+TEST(ContextMenu,
+     offers_what_works_in_this_window_and_nothing_that_needs_a_new_window_a_download_or_the_inspector) {
+  for (A kept : {A::OpenLink,
+                 A::CopyLinkToClipboard,
+                 A::CopyImageToClipboard,
+                 A::CopyImageUrlToClipboard,
+                 A::GoBack,
+                 A::GoForward,
+                 A::Stop,
+                 A::Reload,
+                 A::Copy,
+                 A::Cut,
+                 A::Paste,
+                 A::PasteAsPlainText,
+                 A::Delete,
+                 A::SelectAll,
+                 A::InputMethods,
+                 A::Unicode,
+                 A::InsertEmoji,
+                 A::SpellingGuess,
+                 A::NoGuessesFound,
+                 A::IgnoreSpelling,
+                 A::LearnSpelling,
+                 A::MediaPlay,
+                 A::MediaPause,
+                 A::EnterVideoFullscreen,
+                 A::NoAction}) {
     EXPECT_TRUE(offeredInContextMenu(kept)) << static_cast<int>(kept);
   }
-  for (A refused : {A::OpenLinkInNewWindow, A::OpenImageInNewWindow, A::OpenFrameInNewWindow,
-                    A::OpenVideoInNewWindow, A::OpenAudioInNewWindow, A::DownloadLinkToDisk,
-                    A::DownloadImageToDisk, A::DownloadVideoToDisk, A::DownloadAudioToDisk, A::InspectElement,
-                    A::Custom, A::Unknown}) {
+  for (A refused :
+       {A::OpenLinkInNewWindow, A::OpenImageInNewWindow, A::OpenFrameInNewWindow, A::OpenVideoInNewWindow,
+        A::OpenAudioInNewWindow, A::DownloadLinkToDisk, A::DownloadImageToDisk, A::DownloadVideoToDisk,
+        A::DownloadAudioToDisk, A::InspectElement, A::Custom, A::Unknown}) {
     EXPECT_FALSE(offeredInContextMenu(refused)) << static_cast<int>(refused);
   }
 }

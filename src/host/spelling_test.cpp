@@ -15,8 +15,8 @@ TEST(Spelling, locale_names_become_dictionary_tags_in_order_each_once) {
     Tags tags;
   } cases[] = {
       // LANG=de_AT.UTF-8@euro with LANGUAGE=de_AT:en_GB, as GLib lists it.
-      {{"de_AT.UTF-8@euro", "de_AT.UTF-8", "de_AT@euro", "de_AT", "de.UTF-8@euro", "de.UTF-8", "de@euro", "de",
-        "en_GB.UTF-8", "en_GB", "en.UTF-8", "en", "C"},
+      {{"de_AT.UTF-8@euro", "de_AT.UTF-8", "de_AT@euro", "de_AT", "de.UTF-8@euro", "de.UTF-8", "de@euro",
+        "de", "en_GB.UTF-8", "en_GB", "en.UTF-8", "en", "C"},
        {"de_AT", "de", "en_GB", "en"}},
       {{"C"}, {}},
       {{"POSIX", "C.UTF-8", "C"}, {}},
@@ -41,7 +41,8 @@ TEST(Spelling, the_users_languages_with_a_dictionary_are_kept_in_order_and_engli
   };
   for (const Case& c : cases) {
     const auto has = [&](std::string_view tag) { return c.installed.contains(tag); };
-    EXPECT_EQ(spellingLanguages(c.candidates, has), c.chosen) << (c.candidates.empty() ? "" : c.candidates.front());
+    EXPECT_EQ(spellingLanguages(c.candidates, has), c.chosen)
+        << (c.candidates.empty() ? "" : c.candidates.front());
   }
 }
 

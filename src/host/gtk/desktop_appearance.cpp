@@ -1,6 +1,7 @@
 #include "host/gtk/desktop_appearance.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/c_boundary.h"
 
@@ -18,8 +19,10 @@ constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
 constexpr const char* kPreferDark = "gtk-application-prefer-dark-theme";
 constexpr const char* kThemeName = "gtk-theme-name";
-// A portal that does not answer in this time is taken as absent: the GTK theme decides meanwhile.
+// A portal that does not answer in this time is taken as absent: the GTK theme decides meanwhile. The
+// read at start holds up the window, so it waits less; a portal that answers later is read again.
 constexpr int kReadTimeoutMs = 5000;
+constexpr int kStartReadTimeoutMs = 500;
 
 // The colour scheme inside a portal value: a "u", wrapped once by ReadOne and SettingChanged and twice by
 // the older Read. Anything else is no preference.
@@ -35,6 +38,11 @@ ColorScheme schemeOf(GVariant* value) {
                                  : ColorScheme::NoPreference;
   g_variant_unref(inner);
   return scheme;
+}
+
+// Portals before version 2 have only Read.
+bool olderPortal(const GError* error) {
+  return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
 }
 
 }  // namespace
@@ -54,7 +62,13 @@ GtkAppearance currentAppearance(GtkSettings* settings) {
 }
 
 DesktopAppearance::DesktopAppearance() : cancel_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
-  g_bus_get(G_BUS_TYPE_SESSION, cancel_.get(), &DesktopAppearance::onBus, this);
+  // The application is on the session bus already: this is its connection.
+  GErrorPtr error;
+  bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  // No session bus: there is no portal either, and the GTK theme decides.
+  if (!bus_) return;
+  readAtStart();
+  watchPortal();
 }
 
 DesktopAppearance::~DesktopAppearance() {
@@ -64,36 +78,45 @@ DesktopAppearance::~DesktopAppearance() {
   if (subscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
 }
 
-void DesktopAppearance::onBus(GObject*, GAsyncResult* result, gpointer self) {
-  GErrorPtr error;
-  GDBusConnection* bus = g_bus_get_finish(result, error.out());
-  // Cancelled: the object is gone. No session bus: there is no portal either.
-  if (!bus) return;
-  base::guarded("the session bus", [&] { static_cast<DesktopAppearance*>(self)->watchPortal(bus); });
-  g_object_unref(bus);
+void DesktopAppearance::readAtStart() {
+  // Once, waiting, before the window exists: its first paint, and the page's first look at
+  // prefers-color-scheme, are then in the desktop's style already. A portal that is slow to start is
+  // followed once it is up (watchPortal).
+  for (const char* method : {"ReadOne", "Read"}) {
+    GErrorPtr error;
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus_.get(), kPortalName, kPortalPath, kSettingsInterface, method,
+                                    g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"),
+                                    G_DBUS_CALL_FLAGS_NONE, kStartReadTimeoutMs, nullptr, error.out());
+    if (reply) {
+      applyReply(reply);
+      return;
+    }
+    if (!olderPortal(error.get())) return;
+  }
 }
 
-void DesktopAppearance::watchPortal(GDBusConnection* bus) {
-  bus_ = GObjectPtr<GDBusConnection>::retain(bus);
+void DesktopAppearance::watchPortal() {
+  GDBusConnection* bus = bus_.get();
   subscription_ = g_dbus_connection_signal_subscribe(
       bus, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kNamespace,
       G_DBUS_SIGNAL_FLAGS_NONE,
       +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
           gpointer self) {
-        base::guarded("SettingChanged", [&] { static_cast<DesktopAppearance*>(self)->onSettingChanged(parameters); });
+        base::guarded("SettingChanged",
+                      [&] { static_cast<DesktopAppearance*>(self)->onSettingChanged(parameters); });
       },
       this, nullptr);
-  // The portal is started on demand, as its clients start it; when it goes away (a restart, a session
-  // without one) the GTK theme decides again until it is back.
+  // Read again whenever a portal takes the name (it may have started late, or restarted with other
+  // settings); while none has it the GTK theme decides.
   watch_ = g_bus_watch_name_on_connection(
-      bus, kPortalName, G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
+      bus, kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
       +[](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
         base::guarded("the desktop portal", [&] { static_cast<DesktopAppearance*>(self)->read(true); });
       },
       +[](GDBusConnection*, const gchar*, gpointer self) {
-        base::guarded("the desktop portal", [&] {
-          static_cast<DesktopAppearance*>(self)->apply(ColorScheme::NoPreference);
-        });
+        base::guarded("the desktop portal",
+                      [&] { static_cast<DesktopAppearance*>(self)->apply(ColorScheme::NoPreference); });
       },
       this, nullptr);
 }
@@ -107,28 +130,32 @@ void DesktopAppearance::read(bool readOne) {
       bus_.get(), kPortalName, kPortalPath, kSettingsInterface, readOne ? "ReadOne" : "Read",
       g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
       kReadTimeoutMs, cancel_.get(),
-      +[](GObject*, GAsyncResult* result, gpointer data) {
-        auto* call = static_cast<Call*>(data);
-        base::guarded("the portal's colour scheme", [&] { call->self->onRead(result, call->readOne); });
-        delete call;
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Call> call(static_cast<Call*>(data));
+        GErrorPtr error;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
+        // Cancelled: the object is gone.
+        if (!reply && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+        base::guarded("the portal's colour scheme",
+                      [&] { call->self->onRead(reply, error.get(), call->readOne); });
       },
       new Call{this, readOne});
 }
 
-void DesktopAppearance::onRead(GAsyncResult* result, bool readOne) {
-  GErrorPtr error;
-  GVariant* reply = g_dbus_connection_call_finish(bus_.get(), result, error.out());
-  if (!reply) {
-    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-    // Portals before version 2 have only Read.
-    if (readOne && g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) {
-      read(false);
-      return;
-    }
-    // No such setting on this desktop, or no answer: the GTK theme decides.
-    apply(ColorScheme::NoPreference);
+void DesktopAppearance::onRead(GVariant* reply, const GError* error, bool readOne) {
+  if (reply) {
+    applyReply(reply);
     return;
   }
+  if (readOne && olderPortal(error)) {
+    read(false);
+    return;
+  }
+  // No such setting on this desktop, or no answer: the GTK theme decides.
+  apply(ColorScheme::NoPreference);
+}
+
+void DesktopAppearance::applyReply(GVariant* reply) {
   GVariant* value = g_variant_get_child_value(reply, 0);
   apply(schemeOf(value));
   g_variant_unref(value);

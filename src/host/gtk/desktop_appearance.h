@@ -29,10 +29,12 @@ class DesktopAppearance {
   DesktopAppearance& operator=(const DesktopAppearance&) = delete;
 
  private:
-  static void onBus(GObject* source, GAsyncResult* result, gpointer self);
-  void watchPortal(GDBusConnection* bus);
+  void readAtStart();
+  void watchPortal();
   void read(bool readOne);
-  void onRead(GAsyncResult* result, bool readOne);
+  // `reply` is taken over; without one, `error` says why.
+  void onRead(GVariant* reply, const GError* error, bool readOne);
+  void applyReply(GVariant* reply);  // takes `reply` over
   void onSettingChanged(GVariant* parameters);
   // Sets or removes this program's values over the desktop's GTK settings for `scheme`.
   void apply(ColorScheme scheme);

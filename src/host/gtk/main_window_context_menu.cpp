@@ -13,6 +13,8 @@ namespace {
 // WebKit's actions in the neutral vocabulary; every value is named, so a newer WebKit's additions arrive
 // as Unknown and stay out until decided.
 ContextMenuAction neutral(WebKitContextMenuAction action) {
+  // One line per action, read as the table it is.
+  // clang-format off
   switch (action) {
     case WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION: return ContextMenuAction::NoAction;
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK: return ContextMenuAction::OpenLink;
@@ -62,6 +64,7 @@ ContextMenuAction neutral(WebKitContextMenuAction action) {
     case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT: return ContextMenuAction::PasteAsPlainText;
     case WEBKIT_CONTEXT_MENU_ACTION_CUSTOM: return ContextMenuAction::Custom;
   }
+  // clang-format on
   return ContextMenuAction::Unknown;
 }
 

@@ -92,22 +92,24 @@ module.exports = {
 
   async run(t) {
     let sentinels = 0;
-    let since = 0;
-    // Everything the page heard since `since`, once the window's events before now have all arrived.
+    // Reports are told apart by their place in the list, not their time: two can arrive within a millisecond.
+    let mark = 0;
+    const after = (match) => (r) => t.workspace.reports.indexOf(r) >= mark && match(r);
+    // Everything the page heard since the mark, once the window's events before now have all arrived.
     const heard = async () => {
       sentinels += 1;
       sentinel(sentinels).release();
-      await t.workspace.waitForReport((r) => r.event === 'sentinel' && r.n === sentinels,
-        { since, what: `sentinel ${sentinels}` });
-      return t.workspace.reportsMatching((r) => r.receivedAt >= since && r.event !== 'sentinel')
+      await t.workspace.waitForReport(after((r) => r.event === 'sentinel' && r.n === sentinels),
+        { what: `sentinel ${sentinels}` });
+      return t.workspace.reportsMatching(after((r) => r.event !== 'sentinel'))
         .map(({ event, dark, theme, payload }) => ({ event, dark, theme, payload }));
     };
     // One step of the desktop: the page's listener and the window's event, both once, and in agreement.
     const changesTo = async (expected, change) => {
-      since = Date.now();
+      mark = t.workspace.reports.length;
       await change();
-      await t.workspace.waitForReport((r) => r.event === 'media' && r.receivedAt >= since, { what: 'the change listener' });
-      await t.workspace.waitForReport((r) => r.event === 'theme-changed' && r.receivedAt >= since, { what: 'theme-changed' });
+      await t.workspace.waitForReport(after((r) => r.event === 'media'), { what: 'the change listener' });
+      await t.workspace.waitForReport(after((r) => r.event === 'theme-changed'), { what: 'theme-changed' });
       const events = await heard();
       t.assert.deepEqual(events.filter((e) => e.event === 'media'),
         [{ event: 'media', dark: expected === 'dark', theme: expected, payload: undefined }]);
@@ -141,9 +143,8 @@ module.exports = {
 
       await t.step('light again, and each switch was heard exactly once', async () => {
         await changesTo('light', () => portal.set(2));
-        since = 0;
+        mark = 0;
         const all = await heard();
-        since = Date.now();
         t.assert.deepEqual(all.filter((e) => e.event === 'theme-changed').map((e) => e.payload), ['light', 'dark', 'light']);
         t.assert.deepEqual(all.filter((e) => e.event === 'media').map((e) => e.theme), ['light', 'dark', 'light']);
       });
@@ -155,11 +156,11 @@ module.exports = {
       await app.stop();
 
       await t.step('a light GTK theme with an old portal (Read only) saying dark: dark at load', async () => {
-        const started = Date.now();
+        mark = t.workspace.reports.length;
         portal = await startPortal(t, 1, { version: 1 });
         const second = t.launch(t.makeHome(), { testPolicy: true });
         await second.window();
-        const load = await t.workspace.waitForReport((r) => r.event === 'load', { since: started });
+        const load = await t.workspace.waitForReport(after((r) => r.event === 'load'));
         t.assert.deepEqual({ dark: load.dark, theme: load.theme }, { dark: true, theme: 'dark' });
       });
 
