@@ -18,8 +18,8 @@ using gtk_shared::GObjectPtr;
 
 namespace {
 
-// The application action behind each menu action; the menu refers to them as "app.<name>". A switch without
-// a default, so a new action does not build until it has a name.
+// The action behind each menu action; the menu refers to them as "menu.<name>". A switch without a default,
+// so a new action does not build until it has a name.
 const char* actionName(MenuAction action) {
   switch (action) {
     case MenuAction::About:
@@ -51,6 +51,11 @@ const char* actionName(MenuAction action) {
   }
   return nullptr;
 }
+
+// The menu's actions live in a group of the main window, not in the application's action map: GApplication
+// exports that map on the session bus (org.gtk.Actions), where any program of the user could quit the
+// application or cut and paste in the page. A window's inserted groups stay in the process.
+constexpr const char* kMenuActionPrefix = "menu";
 
 // How long a quitting process waits for the bus to take back the application's name.
 constexpr int kReleaseNameTimeoutMs = 2000;
@@ -122,6 +127,8 @@ void GtkHost::releaseBusName() {
 void GtkHost::onStartup() {
   started_ = true;
   applyIcons();
+  appearance_ = std::make_unique<DesktopAppearance>();
+  menuActions_ = GObjectPtr<GSimpleActionGroup>::adopt(g_simple_action_group_new());
   for (int i = 0; i < static_cast<int>(MenuAction::Separator); ++i) {
     const auto menuAction = static_cast<MenuAction>(i);
     GSimpleAction* action = g_simple_action_new(actionName(menuAction), nullptr);
@@ -132,7 +139,7 @@ void GtkHost::onStartup() {
         }),
         new ActionTarget{this, menuAction},
         [](gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }, GConnectFlags{});
-    g_action_map_add_action(G_ACTION_MAP(app_.get()), G_ACTION(action));
+    g_action_map_add_action(G_ACTION_MAP(menuActions_.get()), G_ACTION(action));
     g_object_unref(action);
   }
   if (menu_) applyMenu();
@@ -200,7 +207,7 @@ void GtkHost::applyMenu() {
         flush();
         continue;
       }
-      std::string detailed = std::string("app.") + actionName(item.action);
+      std::string detailed = std::string(kMenuActionPrefix) + "." + actionName(item.action);
       g_menu_append(section, item.text.c_str(), detailed.c_str());
       if (!item.shortcut.empty()) {
         const char* accels[] = {item.shortcut.c_str(), nullptr};
@@ -273,6 +280,9 @@ Result<Window*> GtkHost::createMainWindow(MainWindowParams params) {
   auto created = GtkMainWindow::create(app_.get(), identity_, std::move(params));
   if (!created) return created.error();
   window_ = std::move(created.value());
+  // The menu bar and the shortcuts find their actions through the window they act in.
+  gtk_widget_insert_action_group(GTK_WIDGET(window_->gtkWindow()), kMenuActionPrefix,
+                                 G_ACTION_GROUP(menuActions_.get()));
   return static_cast<Window*>(window_.get());
 }
 

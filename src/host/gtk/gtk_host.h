@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gtk_shared/glib_owners.h"
+#include "host/gtk/desktop_appearance.h"
 #include "host/gtk/main_window.h"
 #include "host/window_host.h"
 
@@ -50,6 +51,8 @@ class GtkHost final : public Host, public EventLoop {
   bool activated_ = false;
   std::function<void()> onReady_;
   std::unique_ptr<GtkMainWindow> window_;
+  gtk_shared::GObjectPtr<GSimpleActionGroup> menuActions_;  // put on the main window, off the bus
+  std::unique_ptr<DesktopAppearance> appearance_;
   gtk_shared::GObjectPtr<GdkPixbuf> logo_;  // the largest icon, for the About dialog
   std::atomic<int> exitStatus_{0};
 };

@@ -51,6 +51,7 @@ Result<std::unique_ptr<GtkMainWindow>> GtkMainWindow::create(GtkApplication* app
   window->buildWindow(app);
   window->connectPolicies();
   window->connectInput();
+  window->connectContextMenu();
   webkit_web_view_load_uri(window->view_, window->params_.url.c_str());
   if (window->params_.window.visible) {
     gtk_widget_show_all(GTK_WIDGET(window->window_));

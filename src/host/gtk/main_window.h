@@ -101,6 +101,10 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   bool onPermissionRequest(WebKitPermissionRequest* request);
   void onWindowState(GdkEventWindowState* event);
 
+  // The context menu without the items this shell refuses (main_window_context_menu.cpp).
+  void connectContextMenu();
+  bool onContextMenu(WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit) const;
+
   // Window events for the application (main_window_events.cpp).
   void connectWindowEvents();
   void onConfigure(GdkEventConfigure* event);

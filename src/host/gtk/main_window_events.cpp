@@ -1,9 +1,7 @@
 // Window events for the application: size, position, focus, scale factor and the desktop's theme. Each
 // change is reported once, in physical pixels.
-#include <cctype>
-#include <string>
-
 #include "base/c_boundary.h"
+#include "host/gtk/desktop_appearance.h"
 #include "host/gtk/main_window.h"
 #include "host/gtk/signal_trampoline.h"
 
@@ -11,24 +9,16 @@ namespace halvex::host::gtk {
 
 namespace {
 
-bool darkThemeSelected() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return false;
-  gboolean preferDark = FALSE;
-  gchar* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &name, nullptr);
-  std::string theme = name ? name : "";
-  g_free(name);
-  for (char& c : theme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  // Dark variants of GTK themes carry the word in their name ("Adwaita-dark").
-  return preferDark || theme.find("dark") != std::string::npos;
+// Read back from GTK's settings, which WebKit reads for the page: the window and the page never disagree.
+Theme themeNow() {
+  return themeOf(currentAppearance(gtk_settings_get_default()));
 }
 
 }  // namespace
 
 void GtkMainWindow::connectWindowEvents() {
   reportedScale_ = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-  reportedTheme_ = darkThemeSelected() ? Theme::Dark : Theme::Light;
+  reportedTheme_ = themeNow();
   watchEvent<"configure-event", &GtkMainWindow::onConfigure, GdkEventConfigure>(window_, this);
   watchEvent<"focus-in-event", &GtkMainWindow::onFocusChanged, GdkEventFocus>(window_, this);
   watchEvent<"focus-out-event", &GtkMainWindow::onFocusChanged, GdkEventFocus>(window_, this);
@@ -74,7 +64,7 @@ void GtkMainWindow::onScaleChanged() {
 }
 
 void GtkMainWindow::onThemeSettingChanged() {
-  const Theme now = darkThemeSelected() ? Theme::Dark : Theme::Light;
+  const Theme now = themeNow();
   if (now == reportedTheme_) return;
   reportedTheme_ = now;
   if (params_.hooks.themeChanged) params_.hooks.themeChanged(now);

@@ -5,6 +5,7 @@
 
 #include "halvex/build_settings.h"
 #include "host/gtk/main_window.h"
+#include "host/gtk/spell_checking.h"
 #include "host/response_rules.h"
 #include "ipc/page_scripts.h"
 
@@ -66,6 +67,8 @@ Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity) {
                      webkit_download_cancel(download);
                    }),
                    nullptr);
+
+  enableSpellChecking(context_.get());
 
   contentManager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 
