@@ -13,7 +13,7 @@ shift 3
 
 # CPack builds only what the package holds, not every target (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY).
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DHALVEX_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$@" >/dev/null
-cmake --build "$build_dir" --target halvex halvex_icons
+cmake --build "$build_dir" --target halvex halvex_icons halvex_package_docs
 rm -rf "$bundle_dir"
 cmake --install "$build_dir" --prefix "$bundle_dir" --component bundle --strip >/dev/null
 echo "release bundle laid out in $bundle_dir"
