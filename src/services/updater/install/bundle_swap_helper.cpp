@@ -18,6 +18,7 @@
 #include "services/updater/file_descriptor.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/own_bundle.h"
+#include "services/updater/install/previous_version_requests.h"
 #include "services/updater/install/release_preflight.h"
 
 namespace halvex::updater {
@@ -83,6 +84,7 @@ PreflightUser preflightUser() {
 }  // namespace
 
 int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const HelperBuild& build) {
+  if (argc == 2 && isPreviousVersionRequest(argv[1])) return runPreviousVersionRequest(argv[1]);
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s VERSION SIGNATURE < ARCHIVE\n", argc > 0 ? argv[0] : "helper");
     return 2;
@@ -106,6 +108,10 @@ int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const 
 
   InstallOptions options;
   options.owner = FileOwner{0, 0};
+  // Kept root's beside the new bundle; its lock ends with this process, and the application asks for it
+  // to be dropped or swapped back (previous_version_requests.h).
+  KeptBundle kept;
+  options.keep = &kept;
   const PreflightOptions preflight{.user = preflightUser()};
   options.preflight = [&](int stagedBundleFd) {
     return checkReleaseStarts(stagedBundleFd, *signedVersion, preflight);

@@ -16,7 +16,8 @@ struct HelperBuild {
 // no path: the bundle is the one that holds this program (own_bundle.h). Verifies the archive against the
 // built-in key and requires a signed version newer than the build's, runs the new executable's `--version`
 // as the user who asked (pkexec's PKEXEC_UID; never root), then installs the release over the bundle, every
-// file owned by root. Returns the exit status: 0 on success, 1 on a refusal or failure (one line on
+// file owned by root, and keeps the replaced bundle root's beside it. With the one argument "--roll-back" or
+// "--drop-previous" it acts on that kept bundle instead (previous_version_requests.h). Returns the exit status: 0 on success, 1 on a refusal or failure (one line on
 // standard error), 2 for wrong arguments.
 int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const HelperBuild& build);
 

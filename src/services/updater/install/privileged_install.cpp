@@ -41,7 +41,33 @@ void sendArchive(int socketFd, std::span<const std::uint8_t> archive) {
   }
 }
 
+bool helperMayRun(const std::filesystem::path& helper, const std::filesystem::path& pkexec) {
+  return helper.is_absolute() && isExecutableFile(helper) && onlyRootMayChange(helper) &&
+         onlyRootMayChange(helper.parent_path()) && isExecutableFile(pkexec);
+}
+
+Result<void> waitForHelper(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return moveFailed();
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return moveFailed();
+  return {};
+}
+
 }  // namespace
+
+Result<void> previousVersionRequestWithPkexec(const std::filesystem::path& helper, std::string_view request,
+                                              const std::filesystem::path& pkexec) {
+  if (!helperMayRun(helper, pkexec)) return moveFailed();
+  std::vector<std::string> arguments = {pkexec.string(), helper.string(), std::string(request)};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return moveFailed();
+  return waitForHelper(child);
+}
 
 bool onlyRootMayChange(const std::filesystem::path& path) {
   struct stat info {};
@@ -49,11 +75,7 @@ bool onlyRootMayChange(const std::filesystem::path& path) {
 }
 
 Result<void> installWithPkexec(const PrivilegedInstall& request) {
-  if (!request.helper.is_absolute() || !isExecutableFile(request.helper) ||
-      !onlyRootMayChange(request.helper) || !onlyRootMayChange(request.helper.parent_path()) ||
-      !isExecutableFile(request.pkexec)) {
-    return moveFailed();
-  }
+  if (!helperMayRun(request.helper, request.pkexec)) return moveFailed();
 
   int sockets[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return moveFailed();
@@ -79,12 +101,7 @@ Result<void> installWithPkexec(const PrivilegedInstall& request) {
   shutdown(ours.get(), SHUT_WR);
   ours.reset();
 
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return moveFailed();
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return moveFailed();
-  return {};
+  return waitForHelper(child);
 }
 
 }  // namespace halvex::updater
