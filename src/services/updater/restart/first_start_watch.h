@@ -27,9 +27,9 @@
 
 namespace halvex::updater {
 
-// A first start on a slow line still loads its page in time: WebKit gives up on a stalled load after about
-// a minute, and a good release must never be rolled back for the network's sake. A release that crashes at
-// start does so within seconds, so the bound only matters for one that hangs, which is left running.
+// Long enough for a first start on a slow or busy line to load its page, since a good release must never be
+// rolled back for the network's sake; a release that crashes at start does so within seconds. The bound
+// only meets a release that hangs or a network too slow to judge by, and both are left running.
 inline constexpr std::chrono::seconds kFirstStartLimit{120};
 
 struct FirstStartWatch {
