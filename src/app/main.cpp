@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   // Before anything else opens a descriptor: a watched first start finds its watcher's at a fixed number.
-  auto firstStart = std::make_shared<halvex::updater::FirstStartReport>(halvex::updater::FirstStartReport::take());
+  auto firstStart =
+      std::make_shared<halvex::updater::FirstStartReport>(halvex::updater::FirstStartReport::take());
   const std::unique_ptr<halvex::host::Host> host =
       halvex::host::createHost(halvex::app::programIdentity(applicationIcons()));
   const halvex::app::StartupSteps steps = halvex::app::defaultStartupSteps(

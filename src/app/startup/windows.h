@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-
 #include <vector>
 
 #include "app/config/window_record.h"

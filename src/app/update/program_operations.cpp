@@ -14,8 +14,8 @@
 #include "services/updater/file_descriptor.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/kept_bundle.h"
-#include "services/updater/install/privileged_install.h"
 #include "services/updater/install/previous_version_requests.h"
+#include "services/updater/install/privileged_install.h"
 #include "services/updater/refused_release.h"
 
 namespace halvex::app::update {
@@ -30,12 +30,14 @@ struct Installed {
 };
 
 std::optional<std::filesystem::path> refusedFile() {
-  return updater::refusedReleaseFile(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"), settings::kIdentifier);
+  return updater::refusedReleaseFile(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"),
+                                     settings::kIdentifier);
 }
 
 // Opens the directory that holds `bundle`, and runs `action` on it with the bundle's name.
-Result<void> inBundleParent(const std::filesystem::path& bundle,
-                            const std::function<Result<void>(int parentFd, const std::string& name)>& action) {
+Result<void> inBundleParent(
+    const std::filesystem::path& bundle,
+    const std::function<Result<void>(int parentFd, const std::string& name)>& action) {
   auto real = updater::checkBundle(bundle);
   if (!real) return real.error();
   updater::UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -121,7 +123,8 @@ UpdateOperations programOperations(ProgramEnvironment environment) {
     if (!shared->dialogs) return fail(std::string(kDialogsNotSetUp));
     return shared->dialogs->blockingShow(updatePrompt(update.version, update.currentVersion));
   };
-  operations.install = [shared, installed](const updater::Update& update, std::span<const std::uint8_t> archive) {
+  operations.install = [shared, installed](const updater::Update& update,
+                                           std::span<const std::uint8_t> archive) {
     std::lock_guard lock(installed->mutex);
     installed->bundle = update.bundlePath;
     installed->version = update.version;

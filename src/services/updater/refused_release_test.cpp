@@ -10,7 +10,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RefusedRelease, lives_in_the_users_cache_folder) {
-  EXPECT_EQ(*refusedReleaseFile("/c", "/h", "com.halvexre.desktop"), fs::path("/c/com.halvexre.desktop/refused-release"));
+  EXPECT_EQ(*refusedReleaseFile("/c", "/h", "com.halvexre.desktop"),
+            fs::path("/c/com.halvexre.desktop/refused-release"));
   EXPECT_EQ(*refusedReleaseFile(nullptr, "/h", "id"), fs::path("/h/.cache/id/refused-release"));
   EXPECT_EQ(*refusedReleaseFile("relative", "/h", "id"), fs::path("/h/.cache/id/refused-release"));
   EXPECT_FALSE(refusedReleaseFile(nullptr, nullptr, "id"));

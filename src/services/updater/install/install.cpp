@@ -113,7 +113,8 @@ class Install {
     const std::string bundle(exchanged ? kStagedBundleName : kBackedUpBundleName);
     auto kept = keepReplacedBundle(parent_, holder.release(), name, bundle);
     if (!kept) {
-      std::fprintf(stderr, "[halvex updater] the replaced version was not kept: %s\n", kept.error().message.c_str());
+      std::fprintf(stderr, "[halvex updater] the replaced version was not kept: %s\n",
+                   kept.error().message.c_str());
       (void)removeTree(parent_, name.c_str());
       return;
     }

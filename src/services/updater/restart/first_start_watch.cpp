@@ -31,7 +31,8 @@ std::string howItEnded(int status) {
 }
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -94,7 +95,8 @@ Result<FirstStartResult> watchFirstStart(const std::string& executable,
 
 std::string didNotStartLine(const FirstStartWatch& watch, std::string_view howItEnded,
                             const Result<void>& rolledBack) {
-  std::string line = "[halvex updater] " + watch.newVersion + " did not start (" + std::string(howItEnded) + "); ";
+  std::string line =
+      "[halvex updater] " + watch.newVersion + " did not start (" + std::string(howItEnded) + "); ";
   if (!watch.rollBack) return line + "the package manager can reinstall " + watch.oldVersion;
   if (!rolledBack) return line + watch.oldVersion + " could not be put back: " + rolledBack.error().message;
   return line + watch.oldVersion + " is back in place";

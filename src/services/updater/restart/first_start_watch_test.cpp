@@ -157,8 +157,9 @@ TEST_F(FirstStartWatchTest, a_release_that_ends_before_its_proof_is_rolled_back_
     const pid_t watcher = start();
     // The old version comes back in the watcher's own process, and finds 2.0.0 refused.
     EXPECT_EQ(exitStatus(watcher), 0);
-    EXPECT_EQ(log(),
-              "1.4.0 starts\n1.4.0 installed\n2.0.0 starts watched\n1.4.0 starts\n1.4.0 runs, 2.0.0 refused\n");
+    EXPECT_EQ(
+        log(),
+        "1.4.0 starts\n1.4.0 installed\n2.0.0 starts watched\n1.4.0 starts\n1.4.0 runs, 2.0.0 refused\n");
     EXPECT_EQ(errors(), "[halvex updater] 2.0.0 did not start (" + std::string(c.howItEnded) +
                             "); 1.4.0 is back in place\n");
     EXPECT_EQ(testing::snapshotTree(bundle_), original_);
@@ -178,7 +179,8 @@ TEST_F(FirstStartWatchTest, a_release_that_proved_itself_stays_though_it_crashes
   EXPECT_FALSE(fs::exists(dir_.path() / "cache" / "probe"));
 }
 
-TEST_F(FirstStartWatchTest, a_watch_that_runs_out_of_time_leaves_the_new_version_running_and_the_kept_one_beside) {
+TEST_F(FirstStartWatchTest,
+       a_watch_that_runs_out_of_time_leaves_the_new_version_running_and_the_kept_one_beside) {
   offerRelease("hang");
   const pid_t watcher = start({"FIRST_START_PROBE_LIMIT_MS=300"});
   EXPECT_EQ(exitStatus(watcher), 0);
@@ -203,7 +205,9 @@ TEST_F(FirstStartWatchTest, a_watcher_killed_at_any_point_leaves_what_the_next_s
     const char* waitFor;
   };
   const Case cases[] = {
-      {"before the new version starts", "prove-and-stay", {"FIRST_START_PROBE_PAUSE=before-start"},
+      {"before the new version starts",
+       "prove-and-stay",
+       {"FIRST_START_PROBE_PAUSE=before-start"},
        "1.4.0 paused"},
       {"while it runs unproved", "hang", {}, "2.0.0 starts watched"},
       {"after it proved itself", "prove-and-stay", {"FIRST_START_PROBE_PAUSE=after-proof"}, "1.4.0 paused"},
@@ -276,8 +280,9 @@ TEST(FirstStartWatchLine, names_how_it_ended_and_what_came_of_the_rollback) {
   watch.rollBack = [] { return Result<void>(); };
   EXPECT_EQ(didNotStartLine(watch, "signal SIGSEGV", {}),
             "[halvex updater] 1.5.0 did not start (signal SIGSEGV); 1.4.0 is back in place");
-  EXPECT_EQ(didNotStartLine(watch, "exit status 1", fail("Permission denied")),
-            "[halvex updater] 1.5.0 did not start (exit status 1); 1.4.0 could not be put back: Permission denied");
+  EXPECT_EQ(
+      didNotStartLine(watch, "exit status 1", fail("Permission denied")),
+      "[halvex updater] 1.5.0 did not start (exit status 1); 1.4.0 could not be put back: Permission denied");
   watch.rollBack = nullptr;
   EXPECT_EQ(didNotStartLine(watch, "exit status 1", {}),
             "[halvex updater] 1.5.0 did not start (exit status 1); the package manager can reinstall 1.4.0");

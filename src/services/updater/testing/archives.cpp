@@ -1,7 +1,5 @@
 #include "services/updater/testing/archives.h"
 
-#include "services/updater/install/kept_bundle.h"
-
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
@@ -15,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "services/updater/install/kept_bundle.h"
 
 namespace halvex::updater::testing {
 

@@ -10,8 +10,8 @@
 #include <map>
 #include <span>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace halvex::updater::testing {
 

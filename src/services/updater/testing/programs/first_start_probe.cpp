@@ -101,14 +101,16 @@ void pauseIf(const char* point) {
   for (;;) ::pause();
 }
 
-halvex::Result<void> inParent(const fs::path& bundle, const std::function<halvex::Result<void>(int)>& action) {
+halvex::Result<void> inParent(const fs::path& bundle,
+                              const std::function<halvex::Result<void>(int)>& action) {
   halvex::updater::UniqueFd parent(open(bundle.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent.valid()) return halvex::updater::osError(errno);
   return action(parent.get());
 }
 
 int watchAnUpdate(const fs::path& self, const fs::path& bundle) {
-  const fs::path marker = *halvex::updater::refusedReleaseFile(std::getenv("XDG_CACHE_HOME"), nullptr, "probe");
+  const fs::path marker =
+      *halvex::updater::refusedReleaseFile(std::getenv("XDG_CACHE_HOME"), nullptr, "probe");
   if (halvex::updater::isRefused(marker, *halvex::base::parseVersion("2.0.0"))) {
     logEvent("runs, 2.0.0 refused");
     return 0;
@@ -136,7 +138,8 @@ int watchAnUpdate(const fs::path& self, const fs::path& bundle) {
   };
   watch.dropPrevious = [bundle] {
     pauseIf("after-proof");
-    (void)inParent(bundle, [](int parentFd) { return halvex::updater::removeKeptBundle(parentFd, std::move(kept)); });
+    (void)inParent(bundle,
+                   [](int parentFd) { return halvex::updater::removeKeptBundle(parentFd, std::move(kept)); });
   };
   watch.refuseRelease = [marker] { (void)halvex::updater::refuseRelease(marker, "2.0.0"); };
   if (const char* limit = std::getenv("FIRST_START_PROBE_LIMIT_MS"))
