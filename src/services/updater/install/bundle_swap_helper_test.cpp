@@ -403,6 +403,12 @@ TEST_F(BundleSwapHelper, a_roll_back_swaps_in_no_folder_but_the_one_root_kept) {
       {"another user's folder",
        [&](BundleSwapHelper& t) { keptFolder(t, "bridge_previous_appAAAAAA", 65534); },
        "no previous version is kept beside the bundle"},
+      {"root's, but no bundle",
+       [&](BundleSwapHelper& t) {
+         keptFolder(t, "bridge_previous_appAAAAAA", 0);
+         fs::remove(t.apps_ / "bridge_previous_appAAAAAA" / "previous_app" / ".halvex-bundle");
+       },
+       "the kept previous version is no bundle"},
       {"two of root's",
        [&](BundleSwapHelper& t) {
          keptFolder(t, "bridge_previous_appAAAAAA", 0);

@@ -108,11 +108,10 @@ Result<KeptBundle> findKeptBundle(int parentFd) {
   }
   if (found.empty()) return fail("no previous version is kept beside the bundle");
   if (found.size() > 1) return fail("more than one previous version is kept beside the bundle");
-  struct stat info {};
-  if (fstatat(found.front().directory.get(), std::string(kKeptBundleName).c_str(), &info,
-              AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISDIR(info.st_mode))
-    return fail("the kept previous version is incomplete");
+  // Only a bundle goes back in place of the bundle.
+  UniqueFd bundle(openat(found.front().directory.get(), std::string(kKeptBundleName).c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!bundle.valid() || !hasBundleMarker(bundle.get())) return fail("the kept previous version is no bundle");
   return std::move(found.front());
 }
 
