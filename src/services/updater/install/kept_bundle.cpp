@@ -111,7 +111,8 @@ Result<KeptBundle> findKeptBundle(int parentFd) {
   // Only a bundle goes back in place of the bundle.
   UniqueFd bundle(openat(found.front().directory.get(), std::string(kKeptBundleName).c_str(),
                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!bundle.valid() || !hasBundleMarker(bundle.get())) return fail("the kept previous version is no bundle");
+  if (!bundle.valid() || !hasBundleMarker(bundle.get()))
+    return fail("the kept previous version is no bundle");
   return std::move(found.front());
 }
 

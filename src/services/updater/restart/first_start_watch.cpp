@@ -62,15 +62,27 @@ Result<FirstStartResult> watchFirstStart(const std::string& executable,
   theirs.reset();
   if (spawned != 0) return fail("cannot start " + executable + ": " + osErrorText(spawned));
 
+  // From here on the child runs: a watch that cannot go on ends it, so that nothing is swapped back under a
+  // running process.
+  const auto abandon = [child](int errnum) {
+    kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return FirstStartResult{FirstStart::Ended, "the watch failed: " + osErrorText(errnum)};
+  };
   UniqueFd pidFd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
-  if (!pidFd.valid()) return osError(errno);
+  if (!pidFd.valid()) return abandon(errno);
 
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool reportOpen = true;
   for (;;) {
     pollfd fds[2] = {{pidFd.get(), POLLIN, 0}, {reportOpen ? ours.get() : -1, POLLIN, 0}};
     const int ready = poll(fds, 2, remainingMs(deadline));
-    if (ready < 0 && errno != EINTR) return osError(errno);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return abandon(errno);
+    }
     if (ready == 0) return FirstStartResult{FirstStart::TimedOut, {}};
     if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       char byte = 0;
@@ -82,7 +94,8 @@ Result<FirstStartResult> watchFirstStart(const std::string& executable,
     if ((fds[0].revents & POLLIN) != 0) {
       int status = 0;
       while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return osError(errno);
+        if (errno != EINTR)
+          return FirstStartResult{FirstStart::Ended, "the watch failed: " + osErrorText(errno)};
       }
       // A report that raced with the end still counts: the child proved itself and then quit.
       char byte = 0;

@@ -53,7 +53,8 @@ struct FirstStartResult {
 };
 
 // Starts `executable` with `arguments` (argv[0] included) and the environment of this process, as a watched
-// first start, and waits as described above. Fails only when the child cannot be started.
+// first start, and waits as described above. Fails only when the child cannot be started; should the watch
+// itself fail later, the child is killed and counts as ended.
 Result<FirstStartResult> watchFirstStart(const std::string& executable,
                                          const std::vector<std::string>& arguments,
                                          std::chrono::milliseconds limit);

@@ -99,7 +99,8 @@ int relaunchWatched(const RestartRequest& request, const FirstStartWatch& watch)
   auto watched = startWatched(request, watch);
   // A new version that cannot even be started has not proved itself either.
   FirstStartResult result =
-      watched ? *watched : FirstStartResult{FirstStart::Ended, "not started: " + watched.error().message};
+      watched ? *watched
+              : FirstStartResult{FirstStart::Ended, "could not be started: " + watched.error().message};
   switch (result.outcome) {
     case FirstStart::Proved:
       if (watch.dropPrevious) watch.dropPrevious();
