@@ -90,10 +90,6 @@ std::shared_ptr<ipc::Bridge> makeBridge(const AppHandle& app) {
   return std::make_shared<ipc::Bridge>(std::move(config));
 }
 
-}  // namespace
-
-namespace {
-
 // Chains onto the window's page-load hook: calls `loaded` (shared by all windows) once.
 void callOnFirstLoad(host::WindowHooks& hooks, const std::shared_ptr<std::function<void()>>& loaded) {
   hooks.pageLoad = [inner = std::move(hooks.pageLoad), loaded, committed = false](
