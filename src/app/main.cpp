@@ -13,6 +13,7 @@
 #include "app/startup/startup.h"
 #include "halvex/build_settings.h"
 #include "host/window_host.h"
+#include "services/updater/restart/first_start_report.h"
 #include "services/updater/restart/restart.h"
 
 namespace {
@@ -32,10 +33,14 @@ int main(int argc, char** argv) {
                 halvex::settings::kVersion.data());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // Before anything else opens a descriptor: a watched first start finds its watcher's at a fixed number.
+  auto firstStart =
+      std::make_shared<halvex::updater::FirstStartReport>(halvex::updater::FirstStartReport::take());
   const std::unique_ptr<halvex::host::Host> host =
       halvex::host::createHost(halvex::app::programIdentity(applicationIcons()));
   const halvex::app::StartupSteps steps = halvex::app::defaultStartupSteps(
-      halvex::app::platformBindings(*host), halvex::policy::buildCapabilityPolicy);
-  // After an update the loop ends with a restart request: the new version then replaces this process.
+      halvex::app::platformBindings(*host), halvex::policy::buildCapabilityPolicy, firstStart);
+  // After an update the loop ends with a restart request: this process then watches the new version's first
+  // start.
   return halvex::updater::relaunchIfRequested(halvex::app::runApplication(*host, steps));
 }

@@ -20,10 +20,12 @@
 #include "services/dialog/dialogs.h"
 #include "services/updater/bundle_path.h"
 #include "services/updater/feed/state.h"
+#include "services/updater/install/kept_bundle.h"
 
 namespace halvex::app {
 
-StartupSteps defaultStartupSteps(services::ServiceBindings bindings, PolicyBuilder buildPolicy) {
+StartupSteps defaultStartupSteps(services::ServiceBindings bindings, PolicyBuilder buildPolicy,
+                                 std::shared_ptr<updater::FirstStartReport> report) {
   StartupSteps steps;
   steps.makeInvokeKey = ipc::makeInvokeKey;
   steps.buildContext = [buildPolicy] {
@@ -32,6 +34,15 @@ StartupSteps defaultStartupSteps(services::ServiceBindings bindings, PolicyBuild
   };
   steps.services = [bindings = std::move(bindings)] { return services::shippedServices(bindings); };
   steps.setupHook = [](const AppHandle& app) { return applicationSetup(app, update::steadyClock()); };
+  std::error_code ignored;
+  steps.firstPageLoaded = [report = std::move(report),
+                           executable = std::filesystem::read_symlink("/proc/self/exe", ignored)] {
+    if (report) report->proved();
+    // What an earlier install kept of the version before this one is of no use now (kept_bundle.h).
+    spawnDetached([executable] {
+      if (auto bundle = updater::bundlePathFor(executable)) updater::removeKeptBundlesBeside(*bundle);
+    });
+  };
   return steps;
 }
 
@@ -94,8 +105,8 @@ int runApplication(host::Host& host, const StartupSteps& steps) {
   if (!app) fatalExit("error while running Halvex application: " + app.error().message);
 
   const AppHandle handle = std::move(app).value();
-  return host.run([handle, setupHook] {
-    if (auto windows = createConfiguredWindows(handle); !windows) {
+  return host.run([handle, setupHook, firstPageLoaded = steps.firstPageLoaded] {
+    if (auto windows = createConfiguredWindows(handle, firstPageLoaded); !windows) {
       fatalExit("Failed to setup app: " + windows.error().message);
     }
     if (setupHook) {

@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "host/window_host.h"
 #include "services/registry/shipped_services.h"
+#include "services/updater/restart/first_start_report.h"
 
 namespace halvex::app {
 
@@ -29,13 +30,19 @@ struct StartupSteps {
   std::function<std::vector<services::ServiceRecord>()> services;
   // The application's setup hook: runs after the configured windows exist.
   SetupHook setupHook;
+  // Main thread, once: the main window has shown its page, loaded, for the first time. This start of the
+  // version at the bundle path has then proved itself.
+  std::function<void()> firstPageLoaded;
 };
 
 // The program's own steps: the ipc invoke key, the context for the build's settings, the shipped services
 // built with `bindings` (services::shippedServices), and the application's setup hook. `buildPolicy` makes
 // the capability policy (test and benchmark builds pass their own).
+// `report` is this start's side of a watched first start (services/updater/restart/first_start_report.h); its
+// proof is sent with the first page load, when the bundle's kept previous versions are also removed.
 StartupSteps defaultStartupSteps(services::ServiceBindings bindings,
-                                 PolicyBuilder buildPolicy = policy::buildCapabilityPolicy);
+                                 PolicyBuilder buildPolicy = policy::buildCapabilityPolicy,
+                                 std::shared_ptr<updater::FirstStartReport> report = nullptr);
 
 // The identity the host gives the application: the build's identifier, product name and version, and
 // whether this process must be the user's only one (app/startup/instances.h).

@@ -1,6 +1,7 @@
 #include "app/startup/windows.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/config/window_url.h"
 #include "app/policy/custom_protocols.h"
@@ -89,9 +90,20 @@ std::shared_ptr<ipc::Bridge> makeBridge(const AppHandle& app) {
   return std::make_shared<ipc::Bridge>(std::move(config));
 }
 
+// Chains onto the window's page-load hook: calls `loaded` (shared by all windows) once.
+void callOnFirstLoad(host::WindowHooks& hooks, const std::shared_ptr<std::function<void()>>& loaded) {
+  hooks.pageLoad = [inner = std::move(hooks.pageLoad), loaded, committed = false](
+                       host::PageLoad load, const std::string& url) mutable {
+    if (inner) inner(load, url);
+    if (load == host::PageLoad::Started) committed = true;
+    if (load == host::PageLoad::Finished && committed && *loaded) std::exchange(*loaded, {})();
+  };
+}
+
 }  // namespace
 
-Result<void> createConfiguredWindows(const AppHandle& app) {
+Result<void> createConfiguredWindows(const AppHandle& app, std::function<void()> firstPageLoaded) {
+  auto loaded = std::make_shared<std::function<void()>>(std::move(firstPageLoaded));
   for (const WindowRecord& record : app->context().config().windows) {
     if (!record.create) continue;
     auto url = resolveWindowUrl(record.url, app->context().applicationUrl());
@@ -102,6 +114,7 @@ Result<void> createConfiguredWindows(const AppHandle& app) {
     params.scripts = initScriptsFor(*app, record);
     params.bridge = makeBridge(app);
     params.hooks = windowEventHooks(record.label, app->state<event::Events>());
+    callOnFirstLoad(params.hooks, loaded);
     auto window = app->host().createMainWindow(std::move(params));
     if (!window) return window.error();
   }

@@ -1,6 +1,7 @@
 // Creating the configured windows when the event loop is ready.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "app/config/window_record.h"
@@ -23,7 +24,9 @@ std::vector<ipc::InitScript> initScriptsFor(const Application& app, const Window
 // Main thread, from the event loop's ready callback. Creates every window of the configuration marked
 // `create`, in configuration order, each with its resolved URL, its scripts, a bridge wired to the
 // capability policy and the service list, and hooks that hand its events to the event service
-// (windowEventHooks). The first failure is returned.
-Result<void> createConfiguredWindows(const AppHandle& app);
+// (windowEventHooks). `firstPageLoaded` runs once, when a window's page has committed and then finished
+// loading for the first time (a load that ends before anything committed does not count). The first failure
+// is returned.
+Result<void> createConfiguredWindows(const AppHandle& app, std::function<void()> firstPageLoaded = {});
 
 }  // namespace halvex::app

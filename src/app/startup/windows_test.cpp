@@ -74,5 +74,30 @@ TEST(Windows, ThePageLibraryIsCompactAndComplete) {
   }
 }
 
+// The proof of a first start: the main window's page committed and then finished loading, counted once.
+TEST(Windows, TheFirstPageLoadIsReportedOnceAfterACommit) {
+  testing::FakeHost host;
+  Builder builder("k");
+  auto context = buildApplicationContext({"workspace.example", ""}, pageInterfaceScripts());
+  ASSERT_TRUE(context.ok()) << context.error().message;
+  auto app =
+      std::move(builder).build(std::make_shared<const ApplicationContext>(std::move(context).value()), host);
+  ASSERT_TRUE(app.ok()) << app.error().message;
+  int loaded = 0;
+  ASSERT_TRUE(createConfiguredWindows(*app, [&] { ++loaded; }).ok());
+  ASSERT_EQ(host.specs.size(), 1u);
+  const auto& pageLoad = host.specs.front().hooks.pageLoad;
+  ASSERT_TRUE(pageLoad);
+  pageLoad(host::PageLoad::Finished, "https://workspace.example/app");
+  EXPECT_EQ(loaded, 0) << "a load that ended before anything committed";
+  pageLoad(host::PageLoad::Started, "https://workspace.example/app");
+  EXPECT_EQ(loaded, 0);
+  pageLoad(host::PageLoad::Finished, "https://workspace.example/app");
+  EXPECT_EQ(loaded, 1);
+  pageLoad(host::PageLoad::Started, "https://workspace.example/app");
+  pageLoad(host::PageLoad::Finished, "https://workspace.example/app");
+  EXPECT_EQ(loaded, 1);
+}
+
 }  // namespace
 }  // namespace halvex::app

@@ -112,7 +112,10 @@ Result<void> installKept(const std::shared_ptr<CommandState>& shared, std::uint3
                          const Update& update) {
   auto archive = shared->releases.archive(rid);
   if (!archive) return fail(std::string(kNotDownloaded));
-  auto installed = updater::install(update, *archive, shared->environment.executable);
+  // No restart follows here to watch the new version's first start: the kept bundle is unlocked at once and
+  // stays for the first start that proves itself to remove (kept_bundle.h).
+  PreviousVersion previous;
+  auto installed = updater::install(update, *archive, shared->environment.executable, previous);
   shared->releases.dropArchive(rid);
   return installed;
 }

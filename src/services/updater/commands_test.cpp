@@ -134,7 +134,9 @@ TEST_F(UpdaterCommands, install_replaces_the_bundle_with_the_downloaded_release_
   Json both = {{"updateRid", rid}, {"bytesRid", bytes}};
   EXPECT_EQ(call("install", both), Json());
   EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
-  EXPECT_EQ(testing::listDirectory(bundle_.parent_path()), "Halvex");
+  // No watched restart follows the page's install: the replaced version waits, unlocked, for the first
+  // start that proves itself to remove it.
+  EXPECT_EQ(testing::listDirectoryShowingKept(bundle_.parent_path()), "<kept>, Halvex");
   EXPECT_EQ(call("install", both), (Json{{"error", kUnknownBytes}}));
 
   std::filesystem::remove_all(bundle_);

@@ -5,8 +5,11 @@
 // command. The workspace serves the feed and the archive at the configured endpoint.
 //
 // The update task's first check comes 15 s after start, for real; so that the scenario waits for it once,
-// five apps run at once, each from its own copy of the 1.4.0 bundle:
-//   install   answers "Install and restart" (Return): it restarts into 1.5.0
+// six apps run at once, each from its own copy of the 1.4.0 bundle:
+//   install   answers "Install and restart" (Return): the old process watches 1.5.0's first start, which
+//             proves itself (its page loads), and leaves it running; nothing is kept beside the bundle
+//   rollback  is offered a 1.5.0 that dies at every real start: the old process puts 1.4.0 back and starts
+//             it again, once; its next check does not offer that release again
 //   later     answers "Later": no line, nothing fetched again
 //   tampered  is offered an archive that is not the one signed: the verification error, no dialog
 //   refused   may not write beside its bundle, and the privileged step cannot help (no polkit to ask here,
@@ -14,30 +17,42 @@
 //             fails, 1.4.0 runs on
 //   second    is a second process of the tampered app's bundle: one line, and it never asks the feed
 // Their requests carry nothing that tells them apart, so each request is traced to its process through the
-// kernel's socket table (lib/peer_process.js).
+// kernel's socket table (lib/peer_process.js); a page load comes from the app's WebKit network process, whose
+// parent is the app.
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { page } = require('../lib/workspace');
 const { requestingProcess } = require('../lib/peer_process');
 const { oneDialog, shownDialogs, dialogWindow, clickButton } = require('../lib/dialogs');
+const { signedRelease, crashingCopy, setting } = require('../lib/releases');
+const { childPids } = require('../lib/run_command');
 
 const kFirstWaitMs = 15000;
 const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
 const kMessage = 'Halvex 1.5.0 is ready to install (you have 1.4.0).\n\nHalvex will restart to finish.';
+const kRolledBack = '[halvex updater] 1.5.0 did not start (signal SIGABRT); 1.4.0 is back in place';
 const kLockHeld =
   '[halvex updater] another Halvex process keeps this installation up to date; this one does not check for updates';
-
-function setting(name) {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set: run this scenario through ctest (tests/CMakeLists.txt)`);
-  return value;
-}
 
 // What the workspace saw of each app, by process id; requests no app made are kept apart.
 const apps = new Map();
 const strayRequests = [];
-const release = { manifest: '', tamperedManifest: '', archive: null, tamperedArchive: null };
+const release = { manifest: '', tamperedManifest: '', archive: null, tamperedArchive: null, crashManifest: '', crashArchive: null };
+
+// The app among ours that `pid` is, or the nearest of its ancestors.
+function appOf(pid) {
+  for (let at = pid; at > 1;) {
+    if (apps.has(at)) return apps.get(at);
+    try {
+      at = Number(/^PPid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${at}/status`, 'utf8'))[1]);
+    } catch {
+      return null;
+    }
+  }
+  return null;
+}
+const allPids = () => fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name)).map(Number);
 
 // Records the request for the app that made it, and answers with what `body(app)` gives.
 function traced(kind, contentType, body) {
@@ -78,12 +93,21 @@ const updaterLines = (app) =>
     .split('\n')
     .filter((line) => line.includes('[halvex updater]'));
 
+const workspacePage = page('Workspace', 'workspace');
+
 module.exports = {
   pages: {
-    '/app': page('Workspace', 'workspace'),
+    // Counted per app: its page loads.
+    '/app': (req, res) => {
+      const app = appOf(requestingProcess(req, allPids()));
+      if (app) app.pageLoads.push(Date.now());
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      res.end(workspacePage);
+    },
     '/downloads/latest.json': traced('feed', 'application/json', (app) =>
-      app.name === 'tampered' ? release.tamperedManifest : release.manifest,
+      ({ tampered: release.tamperedManifest, rollback: release.crashManifest })[app.name] ?? release.manifest,
     ),
+    '/downloads/crash/Halvex-1.5.0.tar.gz': traced('downloads', 'application/gzip', () => release.crashArchive),
     '/downloads/Halvex-1.5.0.tar.gz': traced('downloads', 'application/gzip', () => release.archive),
     '/downloads/tampered/Halvex-1.5.0.tar.gz': traced('downloads', 'application/gzip', () => release.tamperedArchive),
   },
@@ -91,36 +115,34 @@ module.exports = {
   async run(t) {
     const cmake = setting('HALVEX_E2E_CMAKE');
     const nextBundle = setting('HALVEX_E2E_NEXT_BUNDLE');
-    const tool = setting('HALVEX_E2E_RELEASE_TOOL');
     const installed = path.join(t.work, 'installed-1.4.0', 'Halvex');
-    const releaseDir = path.join(t.work, 'release');
-    const archive = path.join(releaseDir, 'Halvex-1.5.0.tar.gz');
 
-    await t.step('the 1.4.0 bundle is laid out with cmake --install, and 1.5.0 packed and signed with minisign', async () => {
+    await t.step('the 1.4.0 bundle is laid out with cmake --install; 1.5.0, and one that crashes, packed and signed', async () => {
       await t.runChecked(cmake, ['--install', setting('HALVEX_E2E_BUILD_DIR'), '--prefix', installed, '--component',
         'bundle', '--strip'], { timeoutMs: 120000 });
-      fs.mkdirSync(releaseDir);
-      await t.runChecked(tool, ['pack', nextBundle, '--output', archive], { timeoutMs: 120000 });
-      const comment = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:Halvex-1.5.0.tar.gz\tversion:1.5.0`;
-      await t.runChecked('minisign', ['-S', '-s', setting('HALVEX_E2E_SECRET_KEY'), '-m', archive, '-x',
-        `${archive}.sig`, '-t', comment], { timeoutMs: 60000, input: '' });
-      const manifestFile = path.join(releaseDir, 'latest.json');
-      await t.runChecked(tool, ['manifest', '--archive', archive, '--signature', `${archive}.sig`, '--version',
-        '1.5.0', '--public-key', setting('HALVEX_E2E_PUBLIC_KEY'), '--url',
-        `${t.origin}/downloads/Halvex-1.5.0.tar.gz`, '--output', manifestFile], { timeoutMs: 60000 });
-      release.manifest = fs.readFileSync(manifestFile, 'utf8');
+      const good = await signedRelease(t, { bundle: nextBundle, dir: path.join(t.work, 'release'), version: '1.5.0',
+        urlPath: '/downloads/Halvex-1.5.0.tar.gz' });
+      release.manifest = good.manifest;
       release.tamperedManifest = release.manifest.replaceAll('/downloads/Halvex-1.5.0.tar.gz',
         '/downloads/tampered/Halvex-1.5.0.tar.gz');
       t.assert.notEqual(release.tamperedManifest, release.manifest);
-      release.archive = fs.readFileSync(archive);
+      release.archive = good.archive;
       release.tamperedArchive = Buffer.from(release.archive);
       release.tamperedArchive[release.tamperedArchive.length >> 1] ^= 0x01;
-      t.assert.match(fs.readFileSync(`${archive}.sig`, 'utf8'), /^trusted comment: .*\tversion:1\.5\.0$/m);
+      t.assert.match(good.signature, /^trusted comment: .*\tversion:1\.5\.0$/m);
+
+      const crashing = path.join(t.work, 'crashing-1.5.0', 'Halvex');
+      fs.mkdirSync(path.dirname(crashing));
+      await crashingCopy(t, nextBundle, crashing, '1.5.0');
+      const crash = await signedRelease(t, { bundle: crashing, dir: path.join(t.work, 'crash-release'),
+        version: '1.5.0', urlPath: '/downloads/crash/Halvex-1.5.0.tar.gz' });
+      release.crashManifest = crash.manifest;
+      release.crashArchive = crash.archive;
     });
 
     // One copy of the installed bundle per app, each alone in its folder.
     const bundleOf = {};
-    for (const name of ['install', 'later', 'tampered', 'refused']) {
+    for (const name of ['install', 'later', 'tampered', 'refused', 'rollback']) {
       bundleOf[name] = path.join(t.work, name, 'Halvex');
       fs.mkdirSync(path.dirname(bundleOf[name]));
       await t.runChecked('cp', ['-a', installed, bundleOf[name]]);
@@ -132,7 +154,7 @@ module.exports = {
     const emptyBin = path.join(t.work, 'empty-bin');
     fs.mkdirSync(emptyBin);
 
-    // Five processes of one application on one session bus: each must run on its own, not hand over to
+    // Six processes of one application on one session bus: each must run on its own, not hand over to
     // the first (the restart into 1.5.0 keeps the setting, as it keeps the whole environment).
     const start = (name, bundle, { wrapper, env } = {}) => {
       const app = t.launchBinary(path.join(bundle, 'halvex'), t.makeHome(name),
@@ -140,8 +162,30 @@ module.exports = {
       app.name = name;
       app.feed = [];
       app.downloads = [];
+      app.pageLoads = [];
+      app.executable = fs.realpathSync(path.join(bundle, 'halvex'));
       apps.set(app.pid, app);
       return app;
+    };
+    // After "Install and restart" the old process starts the new version as its child and watches it; once
+    // the new one has proved itself the old one exits. The app under test is the child from then on.
+    const followRestart = async (app) => {
+      const watcher = app.pid;
+      // The one running the bundle's executable: not the `--version` run before the install, from the folder
+      // the release was extracted to.
+      const isNewVersion = (pid) => {
+        try {
+          return fs.readlinkSync(`/proc/${pid}/exe`) === app.executable;
+        } catch {
+          return false;
+        }
+      };
+      const child = await t.waitUntil(async () => (await childPids(watcher)).find((c) => isNewVersion(c.pid)),
+        { timeoutMs: 60000, intervalMs: 50, what: `the new version started by ${app.name}'s old one` });
+      apps.set(child.pid, app);
+      app.pid = child.pid;
+      app.watchHelpers();
+      return watcher;
     };
     const install = start('install', bundleOf.install);
     const later = start('later', bundleOf.later);
@@ -150,10 +194,11 @@ module.exports = {
       wrapper: ['/usr/bin/setpriv', '--bounding-set', '-dac_override,-dac_read_search,-fowner', '--'],
       env: { PATH: emptyBin },
     });
-    const all = [install, later, tampered, refused];
+    const rollback = start('rollback', bundleOf.rollback);
+    const all = [install, later, tampered, refused, rollback];
     const mainWindow = {};
     let second;
-    await t.step('five apps start from their bundles, the last a second process of the tampered one', async () => {
+    await t.step('six apps start from their bundles, the last a second process of the tampered one', async () => {
       for (const app of all) mainWindow[app.name] = await app.window({ timeoutMs: 60000 });
       // The tampered app's task holds its bundle's lock by now: it takes it as soon as the window is up.
       second = start('second', bundleOf.tampered);
@@ -172,7 +217,7 @@ module.exports = {
     // On Wayland GTK draws a dialog's title bar itself, and the accessibility bus reads its title first.
     const titleBar = t.backend === 'wayland' ? ['Update Halvex'] : [];
     await t.step('the available line, then the "Update Halvex" dialog with its message and two buttons', async () => {
-      for (const app of [install, later, refused]) {
+      for (const app of [install, later, refused, rollback]) {
         await t.waitUntil(() => updaterLines(app).length > 0, { timeoutMs: 60000, what: `${app.name}'s line` });
         t.assert.deepEqual(updaterLines(app), [kAvailable], app.name);
         const dialog = await oneDialog(app, (d) => d.buttons.length === 2, `${app.name}'s update dialog`);
@@ -210,14 +255,40 @@ module.exports = {
       t.assert.deepEqual(updaterLines(later), [kAvailable]);
     });
 
-    await t.step('Install and restart: the app restarts into 1.5.0, whose next check says so', async () => {
+    let rollbackPressedAt = 0;
+    await t.step('Install and restart, twice: 1.5.0 proves itself; the one that crashes at start is rolled back', async () => {
+      await rollback.key(await dialogWindow(rollback, 'Update Halvex', [mainWindow.rollback]), 'Return');
+      rollbackPressedAt = Date.now();
       await install.key(await dialogWindow(install, 'Update Halvex', [mainWindow.install]), 'Return');
-      await t.waitUntil(() => install.feed.length >= 2, { timeoutMs: 90000, what: 'the check of the restarted app' });
+      await followRestart(install);
+      const watcherEnd = await install.waitForExit(60000);
+      t.assert.deepEqual(watcherEnd, { code: 0, signal: null }, 'the old process exits once 1.5.0 proved itself');
+      t.assert.equal(install.pageLoads.length, 2, 'the old version\'s page load, then the new one\'s');
+      t.assert.deepEqual(fs.readdirSync(path.dirname(bundleOf.install)), ['Halvex'], 'nothing left beside the bundle');
+      t.assert.deepEqual(treeDigest(bundleOf.install), treeDigest(nextBundle));
+
+      // The crashing release: 1.4.0 is back in the same process, its window shows, its page loads.
+      await t.waitUntil(() => updaterLines(rollback).length >= 2 && rollback.pageLoads.length >= 2,
+        { timeoutMs: 60000, what: 'the rollback and the page load of 1.4.0' });
+      const tookMs = rollback.pageLoads[1] - rollbackPressedAt;
+      console.log(`  (1.4.0 was back with its page loaded ${tookMs} ms after "Install and restart")`);
+      t.assert.ok(tookMs < 60000, `rolled back in ${tookMs} ms`);
+      t.assert.deepEqual(updaterLines(rollback), [kAvailable, kRolledBack]);
+      t.assert.ok(await rollback.window({ timeoutMs: 30000 }), 'the old version shows its window again');
+      t.assert.deepEqual(treeDigest(bundleOf.rollback), installedDigest, 'nothing of 1.5.0 is left');
+      t.assert.deepEqual(fs.readdirSync(path.dirname(bundleOf.rollback)), ['Halvex']);
+    });
+
+    await t.step('their next checks: 1.5.0 says nothing is newer; 1.4.0 is not offered the crashing release again', async () => {
+      await t.waitUntil(() => install.feed.length >= 2 && rollback.feed.length >= 2,
+        { timeoutMs: 90000, what: 'the checks of the restarted apps' });
       t.assert.equal(install.feed[1].userAgent, 'halvex-updater/1.5.0');
       t.assert.ok(await install.window({ timeoutMs: 30000 }), 'the restarted app shows its window');
-      t.assert.deepEqual(treeDigest(bundleOf.install), treeDigest(nextBundle));
-      t.assert.deepEqual(fs.readdirSync(path.dirname(bundleOf.install)), ['Halvex'], 'nothing left beside the bundle');
       t.assert.deepEqual(updaterLines(install), [kAvailable], 'no failure line');
+      t.assert.equal(rollback.feed[1].userAgent, 'halvex-updater/1.4.0');
+      t.assert.deepEqual(await shownDialogs(rollback), []);
+      t.assert.deepEqual(fs.readFileSync(path.join(rollback.home, 'cache', 'com.halvexre.desktop', 'refused-release'),
+        'utf8'), '1.5.0\n');
     });
 
     await t.step('every request counted: one check and one download each, Later fetched nothing again', async () => {
@@ -226,9 +297,13 @@ module.exports = {
       t.assert.ok(quietMs >= kFirstWaitMs, `watched ${quietMs} ms after Later`);
       console.log(`  (watched the Later app for ${quietMs} ms after its answer)`);
       const counts = Object.fromEntries([...all, second].map((app) => [app.name, [app.feed.length, app.downloads.length]]));
-      t.assert.deepEqual(counts, { install: [2, 1], later: [1, 1], tampered: [1, 1], refused: [1, 1], second: [0, 0] });
+      t.assert.deepEqual(counts, { install: [2, 1], later: [1, 1], tampered: [1, 1], refused: [1, 1], rollback: [2, 1],
+        second: [0, 0] });
       t.assert.deepEqual(strayRequests, []);
       t.assert.deepEqual(updaterLines(later), [kAvailable]);
+      // Nothing more came after the check that did not offer the release: the line stayed one.
+      t.assert.deepEqual(updaterLines(rollback), [kAvailable, kRolledBack]);
+      t.assert.equal(rollback.pageLoads.length, 2);
     });
 
     await t.step('a second process of the same bundle writes one line and runs without updating', async () => {

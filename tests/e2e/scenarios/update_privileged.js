@@ -4,6 +4,8 @@
 // updater's helper; the app runs as the unprivileged user nobody and updates to release 1.5.0 (the fixture
 // test e2e_update_flow_release_1.5.0 builds it; update_flow.js uses the same one) through the system's
 // /usr/bin/pkexec, asking a real polkitd, which a rule of this test lets authorize nobody without an agent.
+// 1.5.0 proves itself and the helper drops the bundle it kept; then 1.5.0 is offered a signed 1.6.0 that
+// crashes at every real start, and the helper swaps 1.5.0 back (its "roll back" request, through pkexec).
 // The rule names the helper's action: without the action file that pkexec finds by the helper's path,
 // pkexec would ask for the generic action and nobody would be refused.
 //
@@ -16,24 +18,21 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { page } = require('../lib/workspace');
-const { dialogWindow } = require('../lib/dialogs');
-const { spawn, run, runChecked, stopPid, waitUntil } = require('../lib/run_command');
+const { dialogWindow, shownDialogs } = require('../lib/dialogs');
+const { signedRelease, crashingCopy, setting } = require('../lib/releases');
+const { spawn, run, runChecked, stopPid, waitUntil, childPids } = require('../lib/run_command');
 
 const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
+const kCrashAvailable = '[halvex updater] 1.6.0 available (running 1.5.0)';
+const kRolledBack = '[halvex updater] 1.6.0 did not start (signal SIGABRT); 1.5.0 is back in place';
 const kAction = 'com.halvexre.desktop.update';
 const kActionFile = `/usr/share/polkit-1/actions/${kAction}.policy`;
 const kRuleFile = '/etc/polkit-1/rules.d/00-halvex-e2e-update.rules';
 const kSystemBus = '/run/dbus/system_bus_socket';
 const kAsNobody = ['/usr/bin/setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups', '--'];
 
-function setting(name) {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set: run this scenario through ctest (tests/CMakeLists.txt)`);
-  return value;
-}
-
-const release = { manifest: '', archive: null };
-const requests = { feed: [], downloads: [] };
+const release = { manifest: '', archive: null, crashManifest: '', crashArchive: null };
+const requests = { feed: [], downloads: [], pages: [] };
 const served = (kind, contentType, body) => (req, res) => {
   requests[kind].push({ at: Date.now(), userAgent: req.headers['user-agent'] });
   res.writeHead(200, { 'Content-Type': contentType, 'Cache-Control': 'no-store' });
@@ -70,6 +69,8 @@ const polkitRuns = async () => (await run('dbus-send', ['--system', '--print-rep
 
 // The system bus and polkitd, started here only when the machine has none; stop() ends only those, and
 // removes the socket and pid file of a bus started here (dbus-daemon leaves them behind).
+// The system bus and polkitd are set up by these two functions alone, so that another way of providing them
+// can take their place.
 async function startPolkit() {
   const started = [];
   let ownBus = false;
@@ -102,11 +103,37 @@ async function startPolkit() {
   }
 }
 
+// After "Install and restart" the old process starts the new version as its child and watches its first start;
+// from then on the app under test is that child.
+async function followRestart(t, app, executable) {
+  const watcher = app.pid;
+  const isNewVersion = (pid) => {
+    try {
+      return fs.readlinkSync(`/proc/${pid}/exe`) === executable;
+    } catch {
+      return false;
+    }
+  };
+  const child = await t.waitUntil(async () => (await childPids(watcher)).find((c) => isNewVersion(c.pid)),
+    { timeoutMs: 120000, intervalMs: 50, what: 'the new version started by the old one' });
+  app.pid = child.pid;
+  app.watchHelpers();
+}
+
+const workspacePage = page('Workspace', 'workspace');
+
 module.exports = {
   pages: {
-    '/app': page('Workspace', 'workspace'),
-    '/downloads/latest.json': served('feed', 'application/json', () => release.manifest),
+    '/app': (req, res) => {
+      requests.pages.push(Date.now());
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      res.end(workspacePage);
+    },
+    // The first check finds 1.5.0; every later one the crashing 1.6.0.
+    '/downloads/latest.json': served('feed', 'application/json',
+      () => (requests.feed.length === 1 ? release.manifest : release.crashManifest)),
     '/downloads/Halvex-1.5.0.tar.gz': served('downloads', 'application/gzip', () => release.archive),
+    '/downloads/crash/Halvex-1.6.0.tar.gz': served('downloads', 'application/gzip', () => release.crashArchive),
   },
 
   async run(t) {
@@ -116,7 +143,6 @@ module.exports = {
     }
     const cmake = setting('HALVEX_E2E_CMAKE');
     const nextBundle = setting('HALVEX_E2E_NEXT_BUNDLE');
-    const tool = setting('HALVEX_E2E_RELEASE_TOOL');
     const cleanups = [];
     try {
       fs.mkdirSync('/opt', { recursive: true, mode: 0o755 });
@@ -127,7 +153,7 @@ module.exports = {
       const savedAction = fs.existsSync(kActionFile) ? fs.readFileSync(kActionFile) : null;
       cleanups.push(() => (savedAction ? fs.writeFileSync(kActionFile, savedAction) : fs.rmSync(kActionFile, { force: true })));
 
-      await t.step('1.4.0 is laid out under /opt, root\'s, with the polkit action; 1.5.0 packed and signed', async () => {
+      await t.step('1.4.0 is laid out under /opt, root\'s, with the polkit action; 1.5.0 and a crashing 1.6.0 signed', async () => {
         await t.runChecked(cmake, ['--install', setting('HALVEX_E2E_BUILD_DIR'), '--prefix', bundle, '--component',
           'bundle', '--strip'], { timeoutMs: 120000 });
         t.assert.deepEqual(tree(bundle).owners, ['0:0']);
@@ -135,19 +161,18 @@ module.exports = {
         t.assert.ok(action.includes(`<annotate key="org.freedesktop.policykit.exec.path">${bundle}/halvex-bundle-swap</annotate>`), action);
         t.assert.ok(action.includes('<message>Authentication is required to update Halvex</message>'), action);
 
-        const releaseDir = path.join(t.work, 'release');
-        const archive = path.join(releaseDir, 'Halvex-1.5.0.tar.gz');
-        fs.mkdirSync(releaseDir);
-        await t.runChecked(tool, ['pack', nextBundle, '--output', archive], { timeoutMs: 120000 });
-        const comment = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:Halvex-1.5.0.tar.gz\tversion:1.5.0`;
-        await t.runChecked('minisign', ['-S', '-s', setting('HALVEX_E2E_SECRET_KEY'), '-m', archive, '-x',
-          `${archive}.sig`, '-t', comment], { timeoutMs: 60000, input: '' });
-        const manifestFile = path.join(releaseDir, 'latest.json');
-        await t.runChecked(tool, ['manifest', '--archive', archive, '--signature', `${archive}.sig`, '--version',
-          '1.5.0', '--public-key', setting('HALVEX_E2E_PUBLIC_KEY'), '--url',
-          `${t.origin}/downloads/Halvex-1.5.0.tar.gz`, '--output', manifestFile], { timeoutMs: 60000 });
-        release.manifest = fs.readFileSync(manifestFile, 'utf8');
-        release.archive = fs.readFileSync(archive);
+        const good = await signedRelease(t, { bundle: nextBundle, dir: path.join(t.work, 'release'), version: '1.5.0',
+          urlPath: '/downloads/Halvex-1.5.0.tar.gz' });
+        release.manifest = good.manifest;
+        release.archive = good.archive;
+        // Its helper is 1.5.0's, as a real release's helper is its own build's.
+        const crashing = path.join(t.work, 'crashing-1.6.0', 'Halvex');
+        fs.mkdirSync(path.dirname(crashing));
+        await crashingCopy(t, nextBundle, crashing, '1.6.0');
+        const crash = await signedRelease(t, { bundle: crashing, dir: path.join(t.work, 'crash-release'),
+          version: '1.6.0', urlPath: '/downloads/crash/Halvex-1.6.0.tar.gz' });
+        release.crashManifest = crash.manifest;
+        release.crashArchive = crash.archive;
       });
 
       fs.mkdirSync(path.dirname(kRuleFile), { recursive: true });
@@ -176,25 +201,51 @@ module.exports = {
         t.assert.equal(uidOf(app.pid), '65534');
       });
 
-      await t.step('Install and restart: pkexec runs the helper, the app restarts into 1.5.0 as nobody', async () => {
-        await t.waitUntil(() => updaterLines(app).length > 0, { timeoutMs: 90000, what: 'the available line' });
-        t.assert.deepEqual(updaterLines(app), [kAvailable]);
-        await app.key(await dialogWindow(app, 'Update Halvex', [mainWindow]), 'Return');
-        await t.waitUntil(() => requests.feed.length >= 2, { timeoutMs: 120000, what: 'the check of the restarted app' });
-        t.assert.equal(requests.feed[1].userAgent, 'halvex-updater/1.5.0');
-        t.assert.ok(await app.window({ timeoutMs: 30000 }), 'the restarted app shows its window');
-        t.assert.equal(uidOf(app.pid), '65534');
-        t.assert.equal(fs.realpathSync(`/proc/${app.pid}/exe`), path.join(bundle, 'halvex'));
-        t.assert.deepEqual(updaterLines(app), [kAvailable], 'no failure line, and the next check finds nothing newer');
-        t.assert.deepEqual(requests.downloads.length, 1);
-      });
-
-      await t.step('the bundle is 1.5.0, every file root\'s, and nothing is left beside it', async () => {
+      const expectBundleIs150 = async () => {
         const installed = tree(bundle);
         t.assert.deepEqual(installed.owners, ['0:0']);
         t.assert.deepEqual(installed.digest, tree(nextBundle).digest);
-        t.assert.deepEqual(fs.readdirSync(base), ['Halvex']);
+        t.assert.deepEqual(fs.readdirSync(base), ['Halvex'], 'nothing is left beside the bundle');
         t.assert.equal((await runChecked(path.join(bundle, 'halvex'), ['--version'])).trim(), '1.5.0');
+      };
+      await t.step('Install and restart: pkexec runs the helper, 1.5.0 proves itself as nobody, nothing is kept', async () => {
+        await t.waitUntil(() => updaterLines(app).length > 0, { timeoutMs: 90000, what: 'the available line' });
+        t.assert.deepEqual(updaterLines(app), [kAvailable]);
+        await app.key(await dialogWindow(app, 'Update Halvex', [mainWindow]), 'Return');
+        await followRestart(t, app, path.join(bundle, 'halvex'));
+        // The old process exits once the new one proved itself and the helper dropped the kept 1.4.0.
+        t.assert.deepEqual(await app.waitForExit(120000), { code: 0, signal: null });
+        t.assert.equal(requests.pages.length, 2, '1.4.0\'s page load, then 1.5.0\'s');
+        mainWindow = await app.window({ timeoutMs: 30000 });
+        t.assert.equal(uidOf(app.pid), '65534');
+        t.assert.equal(fs.realpathSync(`/proc/${app.pid}/exe`), path.join(bundle, 'halvex'));
+        await expectBundleIs150();
+        t.assert.deepEqual(updaterLines(app), [kAvailable], 'no failure line');
+      });
+
+      let pressedAt = 0;
+      await t.step('a 1.6.0 that crashes at start: the helper swaps 1.5.0 back, which loads its page again', async () => {
+        await t.waitUntil(() => updaterLines(app).length > 1, { timeoutMs: 90000, what: '1.6.0\'s available line' });
+        t.assert.equal(requests.feed[1].userAgent, 'halvex-updater/1.5.0');
+        t.assert.deepEqual(updaterLines(app), [kAvailable, kCrashAvailable]);
+        await app.key(await dialogWindow(app, 'Update Halvex', [mainWindow]), 'Return');
+        pressedAt = Date.now();
+        await t.waitUntil(() => updaterLines(app).length > 2 && requests.pages.length > 2,
+          { timeoutMs: 60000, what: 'the rollback and the page load of 1.5.0' });
+        t.assert.ok(requests.pages[2] - pressedAt < 60000, `rolled back in ${requests.pages[2] - pressedAt} ms`);
+        t.assert.deepEqual(updaterLines(app), [kAvailable, kCrashAvailable, kRolledBack]);
+        t.assert.ok(await app.window({ timeoutMs: 30000 }), '1.5.0 shows its window again');
+        t.assert.equal(fs.realpathSync(`/proc/${app.pid}/exe`), path.join(bundle, 'halvex'));
+        await expectBundleIs150();
+      });
+
+      await t.step('the next check does not offer 1.6.0 again', async () => {
+        await t.waitUntil(() => requests.feed.length >= 3, { timeoutMs: 90000, what: 'the check of the rolled-back app' });
+        t.assert.equal(requests.feed[2].userAgent, 'halvex-updater/1.5.0');
+        t.assert.deepEqual(await shownDialogs(app), []);
+        t.assert.deepEqual(updaterLines(app), [kAvailable, kCrashAvailable, kRolledBack]);
+        t.assert.equal(requests.downloads.length, 2);
+        t.assert.equal(requests.pages.length, 3);
       });
       await app.stop();
     } finally {

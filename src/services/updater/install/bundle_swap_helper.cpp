@@ -19,6 +19,7 @@
 #include "services/updater/install/install.h"
 #include "services/updater/install/own_bundle.h"
 #include "services/updater/install/package_install.h"
+#include "services/updater/install/previous_version_requests.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/install/release_preflight.h"
 
@@ -104,6 +105,7 @@ int runPackageInstall(int argc, const char* const* argv, int packageFd, const He
 
 int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const HelperBuild& build) {
   if (argc > 1 && argv[1] == kPackageInstallRequest) return runPackageInstall(argc, argv, archiveFd, build);
+  if (argc == 2 && isPreviousVersionRequest(argv[1])) return runPreviousVersionRequest(argv[1]);
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s VERSION SIGNATURE < ARCHIVE\n", argc > 0 ? argv[0] : "helper");
     return 2;
@@ -132,6 +134,10 @@ int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const 
   // Whatever modes the archive was packed with: a folder or file of root's bundle that another user could
   // write would let that user replace what root runs (this helper among it).
   options.clearedModeBits = S_IWGRP | S_IWOTH;
+  // Kept root's beside the new bundle; its lock ends with this process, and the application asks for it
+  // to be dropped or swapped back (previous_version_requests.h).
+  KeptBundle kept;
+  options.keep = &kept;
   const PreflightOptions preflight{.user = preflightUser()};
   options.preflight = [&](int stagedBundleFd) {
     return checkReleaseStarts(stagedBundleFd, *signedVersion, preflight);

@@ -18,10 +18,12 @@ struct HelperBuild {
 // its length (helper_archive_stream.h). Takes no path: the bundle is the one that holds this program
 // (own_bundle.h). Verifies the archive against the built-in key and requires a signed version newer than
 // the build's, runs the new executable's `--version` as the user who asked (pkexec's PKEXEC_UID; never
-// root), then installs the release over the bundle, every file owned by root and written by root alone; a
-// bundle that the Debian package installed it never swaps.
+// root), then installs the release over the bundle, every file owned by root and written by root alone,
+// and keeps the replaced bundle root's beside it; a bundle that the Debian package installed it never swaps.
 // Arguments: <program> --deb <announced version> <signature (Base64)>, the .deb on `archiveFd`, after its
 // length: the same checks of the signature and the version, then the package install of package_install.h.
+// With the one argument "--roll-back" or "--drop-previous" it acts on the kept bundle instead
+// (previous_version_requests.h).
 // Returns the exit status: 0 on success, 1 on a refusal or failure (one line on standard error), 2 for
 // wrong arguments.
 int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const HelperBuild& build);

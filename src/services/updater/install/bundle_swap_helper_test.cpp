@@ -150,8 +150,14 @@ TEST_F(BundleSwapHelper, installs_a_newer_signed_release_into_its_own_bundle_own
   ASSERT_EQ(done.status, 0) << done.output;
   EXPECT_EQ(done.output, "");
   EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
-  EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+  // The replaced bundle is kept beside it, root's, until the new version's first start has decided.
+  EXPECT_EQ(testing::listDirectoryShowingKept(apps_), "<kept>, Halvex");
+  const auto kept = testing::keptDirectories(apps_);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(testing::listDirectory(kept[0]), "previous_app");
   struct stat info {};
+  ASSERT_EQ(lstat(kept[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
   ASSERT_EQ(lstat(bundle_.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 0u);
   for (const auto& entry : fs::recursive_directory_iterator(bundle_)) {
@@ -444,13 +450,97 @@ TEST_F(BundleSwapHelper, a_racer_swapping_folders_for_links_never_gets_anything_
   EXPECT_TRUE(fs::is_symlink(parentLink));
   // The bundle's folder may end up under the link's name when an install exchanged the link away: what
   // matters is that both names hold a bundle or a link, and nothing else was left.
-  EXPECT_EQ(testing::listDirectory(apps_), "Halvex, link");
+  const std::string listing = testing::listDirectoryShowingKept(apps_);
+  EXPECT_TRUE(listing == "<kept>, Halvex, link" || listing == "Halvex, link") << listing;
   const std::string runs = testing::runBundle(bundle_);
   EXPECT_TRUE(runs == "halvex 2.0.0" || runs == "halvex " + std::string(settings::kVersion)) << runs;
   for (const auto& entry : fs::recursive_directory_iterator(apps_)) {
     struct stat info {};
     ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace halvex::updater
+
+namespace halvex::updater {
+namespace {
+
+TEST_F(BundleSwapHelper, rolls_back_or_drops_the_one_bundle_it_kept_once) {
+  struct Case {
+    const char* request;
+    std::string runsAfter;
+  };
+  const Case cases[] = {
+      {"--roll-back", "halvex " + std::string(settings::kVersion)},
+      {"--drop-previous", "halvex 2.0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    layOut();
+    auto installed = run(releaseArchive("2.0.0", "2.0.0"), "timestamp:1\tversion:2.0.0");
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    // Every real release carries its helper; the test's archive does not.
+    fs::copy_file(HALVEX_BUNDLE_SWAP_FOR_TESTS, bundle_ / kBundleSwapHelperName);
+
+    auto done = run("", "", {c.request});
+    ASSERT_EQ(done.status, 0) << done.output;
+    EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+    EXPECT_EQ(testing::runBundle(bundle_), c.runsAfter);
+    if (std::string_view(c.request) == "--roll-back") {
+      EXPECT_EQ(testing::snapshotTree(bundle_), original_);
+    }
+
+    // Nothing is kept any more: a second request finds nothing to act on.
+    const auto after = testing::snapshotTree(bundle_);
+    auto again = run("", "", {c.request});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.output, "halvex-bundle-swap: no previous version is kept beside the bundle\n");
+    EXPECT_EQ(testing::snapshotTree(bundle_), after);
+  }
+}
+
+TEST_F(BundleSwapHelper, a_roll_back_swaps_in_no_folder_but_the_one_root_kept) {
+  // A folder with a kept name that root did not make, or two of them, is refused, and nothing moves.
+  const auto keptFolder = [](BundleSwapHelper& t, const char* name, uid_t owner) {
+    const fs::path folder = t.apps_ / name;
+    fs::create_directories(folder);
+    testing::makeBundle(folder / "previous_app", "0.1.0");
+    ASSERT_EQ(lchown(folder.c_str(), owner, owner), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(BundleSwapHelper&)> prepare;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"nothing kept", [](BundleSwapHelper&) {}, "no previous version is kept beside the bundle"},
+      {"another user's folder",
+       [&](BundleSwapHelper& t) { keptFolder(t, "bridge_previous_appAAAAAA", 65534); },
+       "no previous version is kept beside the bundle"},
+      {"root's, but no bundle",
+       [&](BundleSwapHelper& t) {
+         keptFolder(t, "bridge_previous_appAAAAAA", 0);
+         fs::remove(t.apps_ / "bridge_previous_appAAAAAA" / "previous_app" / ".halvex-bundle");
+       },
+       "the kept previous version is no bundle"},
+      {"two of root's",
+       [&](BundleSwapHelper& t) {
+         keptFolder(t, "bridge_previous_appAAAAAA", 0);
+         keptFolder(t, "bridge_previous_appBBBBBB", 0);
+       },
+       "more than one previous version is kept beside the bundle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layOut();
+    c.prepare(*this);
+    const auto before = testing::snapshotTree(apps_);
+    auto done = run("", "", {"--roll-back"});
+    EXPECT_EQ(done.status, 1);
+    EXPECT_EQ(done.output, "halvex-bundle-swap: " + c.error + "\n");
+    EXPECT_EQ(testing::snapshotTree(apps_), before);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "release/debian_package.h"
@@ -14,6 +15,7 @@
 #include "services/updater/install/install_directories.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/install/release_preflight.h"
+#include "services/updater/install/tree_removal.h"
 
 namespace halvex::updater {
 namespace {
@@ -41,6 +43,8 @@ class Install {
 
   Result<void> run() {
     removeInstallLeftovers(parent_);
+    // The running version is about to be replaced: what it replaced itself is of no use any more.
+    removeKeptBundles(parent_);
 
     int errnum = 0;
     staging_ = InstallDirectory::create(parent_, kStagingPrefix, errnum);
@@ -75,6 +79,7 @@ class Install {
 
     // Refreshes the bundle's modification time for the desktop's caches; the install is done either way.
     (void)utimensat(parent_, bundleName_.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    if (options_.keep) keep();
     return {};
   }
 
@@ -98,6 +103,25 @@ class Install {
                   " beside its executable)");
     if (options_.preflight) return options_.preflight(rootFd.get());
     return {};
+  }
+
+  // The exchange left the old bundle in the staging directory, two renames in the backup directory. Should
+  // keeping it fail, the install still stands: the old bundle then goes as it always did.
+  void keep() {
+    struct stat info {};
+    const bool exchanged =
+        fstatat(staging_.fd(), std::string(kStagedBundleName).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    InstallDirectory& holder = exchanged ? staging_ : backup_;
+    const std::string name = holder.name();
+    const std::string bundle(exchanged ? kStagedBundleName : kBackedUpBundleName);
+    auto kept = keepReplacedBundle(parent_, holder.release(), name, bundle);
+    if (!kept) {
+      std::fprintf(stderr, "[halvex updater] the replaced version was not kept: %s\n",
+                   kept.error().message.c_str());
+      (void)removeTree(parent_, name.c_str());
+      return;
+    }
+    *options_.keep = std::move(kept).value();
   }
 
   int sync(int fd) const {
@@ -163,11 +187,19 @@ Result<void> installBundleAt(int parentFd, const std::string& bundleName,
 }
 
 Result<void> install(const Update& update, std::span<const std::uint8_t> archive,
-                     const std::filesystem::path& executable) {
-  if (update.installKind == release::kDebKind) return installPackage(update, archive, executable);
+                     const std::filesystem::path& executable, PreviousVersion& previous) {
+  previous = {};
+  if (update.installKind == release::kDebKind) {
+    // dpkg has replaced the old version: only the package manager can put it back.
+    Result<void> installed = installPackage(update, archive, executable);
+    if (installed) previous.keeper = PreviousVersion::Keeper::PackageManager;
+    return installed;
+  }
   InstallOptions options;
+  options.keep = &previous.own;
   options.preflight = [&](int stagedBundleFd) { return checkReleaseStarts(stagedBundleFd, update.version); };
   options.privileged = [&] {
+    previous.keeper = PreviousVersion::Keeper::Helper;
     return installWithPkexec(PrivilegedInstall{
         .helper = executable.parent_path() / kBundleSwapHelperName,
         .version = update.version,
@@ -175,7 +207,13 @@ Result<void> install(const Update& update, std::span<const std::uint8_t> archive
         .archive = archive,
     });
   };
-  return installBundle(update.bundlePath, archive, options);
+  auto installed = installBundle(update.bundlePath, archive, options);
+  if (!installed) {
+    previous = {};
+    return installed;
+  }
+  if (previous.own.directory.valid()) previous.keeper = PreviousVersion::Keeper::Self;
+  return installed;
 }
 
 }  // namespace halvex::updater

@@ -8,7 +8,8 @@
 //   4. swap it with the installed bundle (bundle_swap.h), and sync the bundle's directory, so that the
 //      swap survives a power cut;
 //   5. refresh the bundle's modification time, and only then remove the staging and backup directories
-//      with the old bundle in them.
+//      with the old bundle in them, or, when asked to, keep the old bundle beside the new one until the new
+//      version has proved itself (kept_bundle.h).
 // When the bundle's directory refuses us (EACCES or EPERM in step 2 or 4) and a privileged step is given,
 // the install is handed to it instead. On any failure the installed bundle is untouched at its path and
 // nothing is left beside it; the one exception is a two-rename swap whose rollback failed, where the old
@@ -25,6 +26,7 @@
 #include "services/updater/feed/updater.h"
 #include "services/updater/install/archive_extract.h"
 #include "services/updater/install/bundle_swap.h"
+#include "services/updater/install/kept_bundle.h"
 
 namespace halvex::updater {
 
@@ -46,6 +48,9 @@ struct InstallOptions {
   // Runs on the extracted bundle (open at the descriptor) before the swap; a failure fails the install
   // with the old bundle untouched. Empty: none.
   std::function<Result<void>(int stagedBundleFd)> preflight;
+  // Non-null: the replaced bundle is kept there (locked) instead of removed. A privileged install keeps it
+  // in the helper, root's (runKeptBundleRequest in bundle_swap_helper.h).
+  KeptBundle* keep = nullptr;
 };
 
 // The bundle at a checked path (checkBundle).
@@ -61,12 +66,13 @@ Result<void> installBundleAt(int parentFd, const std::string& bundleName,
 
 // The install of the update flow and of the page commands: the Update's bundle, with the preflight of the
 // new executable as this user, and the privileged step through pkexec and the helper that sits beside
-// `executable` (the running executable, as it was at start-up). Errors: "Failed to determine updater package
+// `executable` (the running executable, as it was at start-up). `previous` says where the replaced bundle was
+// kept: by this process, or root's by the helper. Errors: "Failed to determine updater package
 // extract path.", "Failed to move the new app into place", or the system's or the archive's text.
 // For a bundle the Debian package installed (Update::installKind "deb"), the download must be a .deb, and
 // it goes to the helper to be installed through apt, never swapped in: "the update for this Debian package
 // install is not a .deb package" or "Failed to install .deb package".
 Result<void> install(const Update& update, std::span<const std::uint8_t> archive,
-                     const std::filesystem::path& executable);
+                     const std::filesystem::path& executable, PreviousVersion& previous);
 
 }  // namespace halvex::updater

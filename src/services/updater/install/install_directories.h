@@ -39,6 +39,8 @@ class InstallDirectory {
 
   // Removes the directory with everything in it (the lock goes with it).
   Result<void> remove(int parentFd);
+  // Hands over the locked descriptor; this object is then invalid and removes nothing.
+  UniqueFd release() { return std::move(fd_); }
 
  private:
   UniqueFd fd_;

@@ -150,7 +150,7 @@ TEST_F(PkexecInstall, an_accepted_authentication_installs_a_tree_owned_by_root) 
   auto installed = installWith(stubs_ / "accepting", archive_);
   ASSERT_TRUE(installed.ok()) << installed.error().message;
   EXPECT_EQ(testing::runBundle(bundle_), "halvex 2.0.0");
-  EXPECT_EQ(testing::listDirectory(apps_), "Halvex");
+  EXPECT_EQ(testing::listDirectoryShowingKept(apps_), "<kept>, Halvex");
   for (const char* name : {"", "halvex", "lib/libhalvex.so", "resources/page.html"}) {
     struct stat info {};
     ASSERT_EQ(lstat((bundle_ / name).c_str(), &info), 0) << name;

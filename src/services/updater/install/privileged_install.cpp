@@ -50,7 +50,34 @@ void sendArchive(int socketFd, std::span<const std::uint8_t> archive) {
   sendAll(socketFd, archive);
 }
 
+bool helperMayRun(const std::filesystem::path& helper, const std::filesystem::path& pkexec) {
+  return helper.is_absolute() && isExecutableFile(helper) && onlyRootMayChange(helper) &&
+         onlyRootMayChange(helper.parent_path()) && isExecutableFile(pkexec);
+}
+
+Result<void> waitForHelper(pid_t child, const Error& failure) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return failure;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failure;
+  return {};
+}
+
 }  // namespace
+
+Result<void> previousVersionRequestWithPkexec(const std::filesystem::path& helper, std::string_view request,
+                                              const std::filesystem::path& pkexec) {
+  const Error failed = failedFor(PrivilegedRequest::BundleSwap);
+  if (!helperMayRun(helper, pkexec)) return failed;
+  std::vector<std::string> arguments = {pkexec.string(), helper.string(), std::string(request)};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return failed;
+  return waitForHelper(child, failed);
+}
 
 bool onlyRootMayChange(const std::filesystem::path& path) {
   struct stat info {};
@@ -58,15 +85,11 @@ bool onlyRootMayChange(const std::filesystem::path& path) {
 }
 
 Result<void> installWithPkexec(const PrivilegedInstall& request) {
-  const auto failed = [&] { return failedFor(request.request); };
-  if (!request.helper.is_absolute() || !isExecutableFile(request.helper) ||
-      !onlyRootMayChange(request.helper) || !onlyRootMayChange(request.helper.parent_path()) ||
-      !isExecutableFile(request.pkexec)) {
-    return failed();
-  }
+  const Error failed = failedFor(request.request);
+  if (!helperMayRun(request.helper, request.pkexec)) return failed;
 
   int sockets[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return failed();
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return failed;
   UniqueFd ours(sockets[0]);
   UniqueFd theirs(sockets[1]);
 
@@ -85,18 +108,13 @@ Result<void> installWithPkexec(const PrivilegedInstall& request) {
   int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   theirs.reset();
-  if (spawned != 0) return failed();
+  if (spawned != 0) return failed;
 
   sendArchive(ours.get(), request.archive);
   shutdown(ours.get(), SHUT_WR);
   ours.reset();
 
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return failed();
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed();
-  return {};
+  return waitForHelper(child, failed);
 }
 
 }  // namespace halvex::updater

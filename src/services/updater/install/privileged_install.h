@@ -57,6 +57,11 @@ struct PrivilegedInstall {
 // for a package install); the helper's own reason goes to standard error.
 Result<void> installWithPkexec(const PrivilegedInstall& request);
 
+// Runs `request` (previous_version_requests.h) through pkexec and the helper at `helper`, under the same
+// checks as installWithPkexec. Any failure is "Failed to move the new app into place".
+Result<void> previousVersionRequestWithPkexec(const std::filesystem::path& helper, std::string_view request,
+                                              const std::filesystem::path& pkexec = kSystemPkexec);
+
 // True when `path` is owned by root and neither its group nor others may write it (symbolic links are not
 // followed).
 bool onlyRootMayChange(const std::filesystem::path& path);

@@ -193,17 +193,24 @@ TEST_F(ReleasePreflight, an_install_of_a_release_that_cannot_start_leaves_the_ol
   Update update;
   update.version = "2.0.0";
   update.bundlePath = bundle;
-  auto installed = install(update, testing::bytesOf(archive), bundle / "halvex");
+  PreviousVersion previous;
+  auto installed = install(update, testing::bytesOf(archive), bundle / "halvex", previous);
   ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(previous.keeper, PreviousVersion::Keeper::None);
   EXPECT_EQ(installed.error().message,
             "the new version cannot start on this system: version GLIBC_2.99 not found");
   EXPECT_EQ(testing::snapshotTree(bundle), original);
   EXPECT_EQ(testing::listDirectory(apps), "Halvex");
 
   // The same install of a release that starts goes through.
-  auto good = install(update, testing::bytesOf(testing::bundleArchive("Halvex", "2.0.0")), bundle / "halvex");
+  auto good = install(update, testing::bytesOf(testing::bundleArchive("Halvex", "2.0.0")), bundle / "halvex",
+                      previous);
   ASSERT_TRUE(good.ok()) << good.error().message;
   EXPECT_EQ(testing::runBundle(bundle), "halvex 2.0.0");
+  // The replaced version waits beside it, for the new one's first start.
+  ASSERT_EQ(previous.keeper, PreviousVersion::Keeper::Self);
+  EXPECT_EQ(testing::listDirectory(apps), "Halvex, " + previous.own.name);
+  EXPECT_EQ(testing::snapshotTree(apps / previous.own.name / std::string(kKeptBundleName)), original);
 }
 
 }  // namespace

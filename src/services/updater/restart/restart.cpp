@@ -25,6 +25,7 @@ constexpr std::size_t kMaxCommandLineBytes = std::size_t{1} << 20;
 struct RestartRequest {
   std::filesystem::path runningExecutable;
   const BundleExecutableReader* bundleReader = nullptr;
+  std::optional<FirstStartWatch> watch;
 };
 
 std::mutex requestMutex;
@@ -83,7 +84,45 @@ Error relaunch(const RestartRequest& request) {
   return fail("cannot start " + executable->string() + ": " + osErrorText(errno));
 }
 
+Result<FirstStartResult> startWatched(const RestartRequest& request, const FirstStartWatch& watch) {
+  auto executable = relaunchExecutable(request.runningExecutable, request.bundleReader);
+  if (!executable) return executable.error();
+  auto arguments = currentArguments();
+  if (!arguments) return arguments.error();
+  // As for a relaunch: the new process inherits no descriptor but the report's.
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  return watchFirstStart(executable->string(), *arguments, watch.limit);
+}
+
+// Starts the new version as a watched first start and acts on how it went.
+int relaunchWatched(const RestartRequest& request, const FirstStartWatch& watch) {
+  auto watched = startWatched(request, watch);
+  // A new version that cannot even be started has not proved itself either.
+  FirstStartResult result =
+      watched ? *watched
+              : FirstStartResult{FirstStart::Ended, "could not be started: " + watched.error().message};
+  switch (result.outcome) {
+    case FirstStart::Proved:
+      if (watch.dropPrevious) watch.dropPrevious();
+      return 0;
+    case FirstStart::TimedOut:
+      return 0;
+    case FirstStart::Ended:
+      break;
+  }
+  const Result<void> rolledBack = watch.rollBack ? watch.rollBack() : Result<void>(fail("not kept"));
+  const std::string line = didNotStartLine(watch, result.howItEnded, rolledBack);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (!watch.rollBack || !rolledBack) return 1;
+  if (watch.refuseRelease) watch.refuseRelease();
+  RestartRequest previous{request.runningExecutable, request.bundleReader, std::nullopt};
+  Error error = relaunch(previous);
+  std::fprintf(stderr, "[halvex updater] restart failed: %s\n", error.message.c_str());
+  return 1;
+}
+
 [[noreturn]] void relaunchOrExit(const RestartRequest& request) {
+  if (request.watch) std::exit(relaunchWatched(request, *request.watch));
   Error error = relaunch(request);
   std::fprintf(stderr, "[halvex updater] restart failed: %s\n", error.message.c_str());
   std::exit(1);
@@ -107,8 +146,8 @@ Result<std::filesystem::path> relaunchExecutable(const std::filesystem::path& ru
 }
 
 void restart(host::EventLoop& loop, const std::filesystem::path& runningExecutable,
-             const BundleExecutableReader* bundleReader) {
-  RestartRequest request{runningExecutable, bundleReader};
+             const BundleExecutableReader* bundleReader, std::optional<FirstStartWatch> watch) {
+  RestartRequest request{runningExecutable, bundleReader, std::move(watch)};
   if (loop.onMainThread()) relaunchOrExit(request);
   {
     std::lock_guard lock(requestMutex);
@@ -126,6 +165,7 @@ int relaunchIfRequested(int loopStatus) {
     request = pendingRequest;
   }
   if (!request) return loopStatus;
+  if (request->watch) return relaunchWatched(*request, *request->watch);
   Error error = relaunch(*request);
   std::fprintf(stderr, "[halvex updater] restart failed: %s\n", error.message.c_str());
   return 1;

@@ -2,15 +2,18 @@
 //
 // The event loop owns the windows and the display connection, so a restart requested from a worker thread
 // does not start the new process itself: it asks the loop to end, and the entry point, once the loop has
-// returned, replaces the process with the new executable (relaunchIfRequested). The new process gets the
-// same arguments; nothing is passed through a shell.
+// returned, starts the new executable (relaunchIfRequested): after an install, as a watched first start
+// (first_start_watch.h); otherwise by replacing this process. The new process gets the same arguments;
+// nothing is passed through a shell.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
 #include "host/event_loop.h"
+#include "services/updater/restart/first_start_watch.h"
 
 namespace halvex::updater {
 
@@ -34,17 +37,20 @@ Result<std::filesystem::path> relaunchExecutable(const std::filesystem::path& ru
 
 // Never returns. `runningExecutable` is the path the executable had at start-up (after an install,
 // /proc/self/exe names the removed old file); `bundleReader` (null without one) must live as long as the
-// process.
+// process. With `watch`, the new version's first start is watched from this process (first_start_watch.h).
 //  - From a worker thread: records the request, asks `loop` to end with kRestartExitCode, and parks the
 //    calling thread until the process is replaced.
 //  - From the loop's own thread: relaunches at once.
 // If the relaunch fails, the reason goes to standard error and the process exits with status 1.
 [[noreturn]] void restart(host::EventLoop& loop, const std::filesystem::path& runningExecutable,
-                          const BundleExecutableReader* bundleReader);
+                          const BundleExecutableReader* bundleReader,
+                          std::optional<FirstStartWatch> watch = std::nullopt);
 
 // For the entry point, with the status the event loop ended with. Without a pending restart request,
 // returns `loopStatus`. With one, replaces this process with relaunchExecutable(...), same arguments; it
-// only returns if that fails: 1, with the reason on standard error.
+// only returns if that fails: 1, with the reason on standard error. A watched restart returns 0 when the new
+// version proved itself or the watch ran out of time, and after a rollback replaces this process with the
+// previous version (1 when it could not be put back).
 int relaunchIfRequested(int loopStatus);
 
 }  // namespace halvex::updater

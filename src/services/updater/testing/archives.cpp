@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include "services/updater/install/kept_bundle.h"
+
 namespace halvex::updater::testing {
 
 struct ArchiveBuilder::State {
@@ -198,6 +200,26 @@ std::string listDirectory(const std::filesystem::path& directory) {
   std::string listing;
   for (const std::string& name : names) listing += (listing.empty() ? "" : ", ") + name;
   return listing;
+}
+
+std::string listDirectoryShowingKept(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    names.push_back(isKeptDirectoryName(name) ? "<kept>" : name);
+  }
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string& name : names) listing += (listing.empty() ? "" : ", ") + name;
+  return listing;
+}
+
+std::vector<std::filesystem::path> keptDirectories(const std::filesystem::path& directory) {
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    if (isKeptDirectoryName(entry.path().filename().string())) kept.push_back(entry.path());
+  std::sort(kept.begin(), kept.end());
+  return kept;
 }
 
 }  // namespace halvex::updater::testing

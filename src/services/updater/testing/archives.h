@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvex::updater::testing {
 
@@ -53,5 +54,9 @@ std::map<std::string, std::string> snapshotTree(const std::filesystem::path& roo
 
 // The names inside `directory`, sorted, joined with ", ".
 std::string listDirectory(const std::filesystem::path& directory);
+// The same, each kept previous version's folder (install/kept_bundle.h) shown as "<kept>".
+std::string listDirectoryShowingKept(const std::filesystem::path& directory);
+// The kept previous versions' folders inside `directory`, sorted.
+std::vector<std::filesystem::path> keptDirectories(const std::filesystem::path& directory);
 
 }  // namespace halvex::updater::testing
