@@ -25,17 +25,18 @@ TEST(PackageInstallRequest, a_package_s_bundle_takes_only_a_deb_and_is_never_swa
   update.version = "2.0.0";
   update.bundlePath = bundle;
   update.installKind = std::string(release::kDebKind);
+  PreviousVersion previous;
 
   // A release archive that a swap would install: refused with one line.
   const std::string archive = testing::bundleArchive("Halvex", "2.0.0");
-  auto refused = install(update, testing::bytesOf(archive), bundle / "halvex");
+  auto refused = install(update, testing::bytesOf(archive), bundle / "halvex", previous);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, "the update for this Debian package install is not a .deb package");
   EXPECT_EQ(testing::snapshotTree(bundle), original);
 
   // A .deb goes to the root helper beside the executable; this bundle has none, so nothing runs.
   const std::string deb = "!<arch>\ndebian-binary   0           0     0     644     4         `\n2.0\n";
-  auto noHelper = install(update, testing::bytesOf(deb), bundle / "halvex");
+  auto noHelper = install(update, testing::bytesOf(deb), bundle / "halvex", previous);
   ASSERT_FALSE(noHelper.ok());
   EXPECT_EQ(noHelper.error().message, "Failed to install .deb package");
   EXPECT_EQ(testing::snapshotTree(bundle), original);
@@ -43,9 +44,10 @@ TEST(PackageInstallRequest, a_package_s_bundle_takes_only_a_deb_and_is_never_swa
 
   // The same archive for the same folder as a plain bundle's update is swapped in.
   update.installKind = std::string(release::kBundleKind);
-  auto swapped = install(update, testing::bytesOf(archive), bundle / "halvex");
+  auto swapped = install(update, testing::bytesOf(archive), bundle / "halvex", previous);
   ASSERT_TRUE(swapped.ok()) << swapped.error().message;
   EXPECT_EQ(testing::runBundle(bundle), "halvex 2.0.0");
+  EXPECT_EQ(previous.keeper, PreviousVersion::Keeper::Self) << "a bundle's swap keeps the old bundle";
 }
 
 }  // namespace
