@@ -33,7 +33,10 @@ StartupSteps defaultStartupSteps(services::ServiceBindings bindings, PolicyBuild
     return buildApplicationContext(settings, pageInterfaceScripts(), buildPolicy);
   };
   steps.services = [bindings = std::move(bindings)] { return services::shippedServices(bindings); };
-  steps.setupHook = [](const AppHandle& app) { return applicationSetup(app, update::steadyClock()); };
+  steps.setupHook = [report](const AppHandle& app) {
+    return applicationSetup(app, update::steadyClock(),
+                            [report] { return report && report->waitForWatcher(); });
+  };
   std::error_code ignored;
   steps.firstPageLoaded = [report = std::move(report),
                            executable = std::filesystem::read_symlink("/proc/self/exe", ignored)] {
@@ -52,7 +55,8 @@ host::AppIdentity programIdentity(std::vector<host::IconImage> icons) {
           singleInstance(settings::kTestInstances ? std::getenv(kMultipleInstancesVariable) : nullptr)};
 }
 
-Result<void> applicationSetup(const AppHandle& app, std::shared_ptr<update::Clock> updateClock) {
+Result<void> applicationSetup(const AppHandle& app, std::shared_ptr<update::Clock> updateClock,
+                              std::function<bool()> beforeLock) {
   // Read now, before an install can replace the file /proc/self/exe names.
   std::error_code ignored;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
@@ -81,6 +85,7 @@ Result<void> applicationSetup(const AppHandle& app, std::shared_ptr<update::Cloc
       }),
       .clock = std::move(updateClock),
       .bundle = std::move(bundle),
+      .beforeLock = std::move(beforeLock),
   });
   return {};
 }

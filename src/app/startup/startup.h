@@ -52,7 +52,9 @@ host::AppIdentity programIdentity(std::vector<host::IconImage> icons = {});
 // (app/menu_entry/user_entry.h) and starts the update task (app/update/update_task.h) on `updateClock`, each
 // on a thread of its own, and returns success at once; the task's first check comes 15 seconds later. The
 // program's steps pass update::steadyClock(); a soak test passes a clock that runs fast.
-Result<void> applicationSetup(const AppHandle& app, std::shared_ptr<update::Clock> updateClock);
+// `beforeLock` is the update task's (update::TaskStart).
+Result<void> applicationSetup(const AppHandle& app, std::shared_ptr<update::Clock> updateClock,
+                              std::function<bool()> beforeLock = {});
 
 // Runs start-up, in order: builder and invoke key; service registration (the steps' services, in order);
 // setup hook; context on its own thread; application build (service setups, default menu bar); then the event

@@ -16,15 +16,23 @@ Error systemError(int errnum) {
 
 }  // namespace
 
-Result<std::optional<BundleLock>> BundleLock::tryTake(const std::filesystem::path& bundle) {
+Result<std::optional<BundleLock>> BundleLock::takeWith(const std::filesystem::path& bundle, int operation) {
   const int fd = open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return systemError(errno);
   BundleLock lock(fd);
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (flock(fd, operation) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<BundleLock>();
     if (errno != EINTR) return systemError(errno);
   }
   return std::optional<BundleLock>(std::move(lock));
+}
+
+Result<std::optional<BundleLock>> BundleLock::tryTake(const std::filesystem::path& bundle) {
+  return takeWith(bundle, LOCK_EX | LOCK_NB);
+}
+
+Result<std::optional<BundleLock>> BundleLock::take(const std::filesystem::path& bundle) {
+  return takeWith(bundle, LOCK_EX);
 }
 
 BundleLock& BundleLock::operator=(BundleLock&& other) noexcept {

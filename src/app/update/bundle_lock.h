@@ -20,6 +20,8 @@ class BundleLock {
   // Takes the lock on `bundle` without waiting. Nothing when another process (or another BundleLock of
   // this one) holds it; an error when the directory cannot be opened.
   static Result<std::optional<BundleLock>> tryTake(const std::filesystem::path& bundle);
+  // The same, waiting for as long as another process holds it.
+  static Result<std::optional<BundleLock>> take(const std::filesystem::path& bundle);
 
   BundleLock(BundleLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   BundleLock& operator=(BundleLock&& other) noexcept;
@@ -29,6 +31,7 @@ class BundleLock {
 
  private:
   explicit BundleLock(int fd) : fd_(fd) {}
+  static Result<std::optional<BundleLock>> takeWith(const std::filesystem::path& bundle, int operation);
 
   int fd_ = -1;  // the open bundle directory; closing it releases the lock
 };

@@ -11,8 +11,9 @@ namespace {
 
 void runLocked(const TaskStart& start) {
   std::optional<BundleLock> lock;
+  const bool waitForLock = start.beforeLock && start.beforeLock();
   if (start.bundle) {
-    auto taken = BundleLock::tryTake(*start.bundle);
+    auto taken = waitForLock ? BundleLock::take(*start.bundle) : BundleLock::tryTake(*start.bundle);
     if (taken && !*taken) {
       start.operations.log(kLockHeldLine);
       return;

@@ -21,6 +21,10 @@ struct TaskStart {
   // The installation the task keeps current, locked against a second process's task (bundle_lock.h);
   // none when it cannot be determined (every check then fails and says why).
   std::optional<std::filesystem::path> bundle;
+  // Called on the task's thread before it takes the lock; true when the lock is to be waited for rather
+  // than tried: a watched first start returns from here once its watcher, the old version, is ending, and
+  // that process lets go of the lock only at its exit (first_start_report.h).
+  std::function<bool()> beforeLock = {};
   // Called on the task's thread when it ends (tests only: the program's task never ends).
   std::function<void()> onEnd = {};
 };

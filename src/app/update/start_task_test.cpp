@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 
 // A task started as the program starts it, with a clock that ends it after its first check.
 struct StartedTask {
-  explicit StartedTask(std::optional<std::filesystem::path> bundle) {
+  explicit StartedTask(std::optional<std::filesystem::path> bundle, std::function<bool()> beforeLock = {}) {
     UpdateOperations operations;
     operations.check = [this]() -> Result<std::optional<updater::Update>> {
       std::lock_guard lock(mutex);
@@ -33,6 +34,7 @@ struct StartedTask {
     startUpdateTask({.operations = std::move(operations),
                      .clock = std::make_shared<testing::FakeClock>(15s),
                      .bundle = std::move(bundle),
+                     .beforeLock = std::move(beforeLock),
                      .onEnd = [this] { ended.set_value(); }});
   }
 
@@ -99,6 +101,24 @@ TEST(StartUpdateTask, ASecondTaskOnTheSameBundleWritesOneLineAndNeverChecks) {
   std::lock_guard lock(task.mutex);
   EXPECT_EQ(task.checks, 0);
   EXPECT_EQ(task.lines, std::vector<std::string>{kLockHeldLine});
+}
+
+TEST(StartUpdateTask, AWatchedFirstStartWaitsForItsWatcherToLetGoOfTheLockAndThenChecks) {
+  updater::testing::TempDir bundle;
+  // The watcher: its process still holds the lock for a moment after it has closed its side of the watch.
+  auto watcher = BundleLock::tryTake(bundle.path());
+  ASSERT_TRUE(watcher.ok() && watcher->has_value());
+  std::promise<void> watcherClosed;
+  StartedTask task(bundle.path(), [&watcherClosed] {
+    watcherClosed.set_value();
+    return true;
+  });
+  watcherClosed.get_future().wait();
+  watcher->reset();
+  task.waitForEnd();
+  std::lock_guard lock(task.mutex);
+  EXPECT_EQ(task.checks, 1);
+  EXPECT_TRUE(task.lines.empty()) << task.lines.front();
 }
 
 TEST(StartUpdateTask, ATaskWithoutABundleStillRunsAndLetsTheCheckSayWhy) {

@@ -142,6 +142,25 @@ class App {
     }
   }
 
+  // After "Install and restart" the old process starts the new version, `executable`, as its child and
+  // watches its first start (the old one exits once the new one has proved itself): from then on the app
+  // under test is that child. Returns the old process's id.
+  async followRestart(executable, { timeoutMs = 120000 } = {}) {
+    const watcher = this.pid;
+    const isNewVersion = (pid) => {
+      try {
+        return fs.readlinkSync(`/proc/${pid}/exe`) === executable;
+      } catch {
+        return false;
+      }
+    };
+    const child = await waitUntil(async () => (await childPids(watcher)).find((c) => isNewVersion(c.pid)),
+      { timeoutMs, intervalMs: 50, what: 'the new version started by the old one' });
+    this.pid = child.pid;
+    this.watchHelpers();
+    return watcher;
+  }
+
   async webProcessPid() {
     const children = await childPids(this.pid);
     const web = children.find((c) => c.name.startsWith('WebKitWebProces'));

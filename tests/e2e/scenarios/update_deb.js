@@ -203,6 +203,7 @@ module.exports = {
         await t.waitUntil(() => updaterLines(app).length > 0, { timeoutMs: 90000, what: 'the available line' });
         t.assert.deepEqual(updaterLines(app), [kAvailable]);
         await app.key(await dialogWindow(app, 'Update Halvex', [mainWindow]), 'Return');
+        await app.followRestart(path.join(kBundle, 'halvex'));
         await t.waitUntil(() => requests.feed.length >= 2, { timeoutMs: 180000, what: 'the check of the restarted app' });
         t.assert.equal(requests.feed[1].userAgent, 'halvex-updater/1.5.0');
         t.assert.ok(await app.window({ timeoutMs: 30000 }), 'the restarted app shows its window');

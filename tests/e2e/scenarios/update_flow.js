@@ -26,7 +26,6 @@ const { page } = require('../lib/workspace');
 const { requestingProcess } = require('../lib/peer_process');
 const { oneDialog, shownDialogs, dialogWindow, clickButton } = require('../lib/dialogs');
 const { signedRelease, crashingCopy, setting } = require('../lib/releases');
-const { childPids } = require('../lib/run_command');
 
 const kFirstWaitMs = 15000;
 const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
@@ -167,24 +166,10 @@ module.exports = {
       apps.set(app.pid, app);
       return app;
     };
-    // After "Install and restart" the old process starts the new version as its child and watches it; once
-    // the new one has proved itself the old one exits. The app under test is the child from then on.
+    // The app under test is the new version once the old one has started it.
     const followRestart = async (app) => {
-      const watcher = app.pid;
-      // The one running the bundle's executable: not the `--version` run before the install, from the folder
-      // the release was extracted to.
-      const isNewVersion = (pid) => {
-        try {
-          return fs.readlinkSync(`/proc/${pid}/exe`) === app.executable;
-        } catch {
-          return false;
-        }
-      };
-      const child = await t.waitUntil(async () => (await childPids(watcher)).find((c) => isNewVersion(c.pid)),
-        { timeoutMs: 60000, intervalMs: 50, what: `the new version started by ${app.name}'s old one` });
-      apps.set(child.pid, app);
-      app.pid = child.pid;
-      app.watchHelpers();
+      const watcher = await app.followRestart(app.executable, { timeoutMs: 60000 });
+      apps.set(app.pid, app);
       return watcher;
     };
     const install = start('install', bundleOf.install);

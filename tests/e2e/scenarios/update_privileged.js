@@ -20,7 +20,7 @@ const path = require('node:path');
 const { page } = require('../lib/workspace');
 const { dialogWindow, shownDialogs } = require('../lib/dialogs');
 const { signedRelease, crashingCopy, setting } = require('../lib/releases');
-const { spawn, run, runChecked, stopPid, waitUntil, childPids } = require('../lib/run_command');
+const { spawn, run, runChecked, stopPid, waitUntil } = require('../lib/run_command');
 
 const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
 const kCrashAvailable = '[halvex updater] 1.6.0 available (running 1.5.0)';
@@ -101,23 +101,6 @@ async function startPolkit() {
     await stop();
     throw error;
   }
-}
-
-// After "Install and restart" the old process starts the new version as its child and watches its first start;
-// from then on the app under test is that child.
-async function followRestart(t, app, executable) {
-  const watcher = app.pid;
-  const isNewVersion = (pid) => {
-    try {
-      return fs.readlinkSync(`/proc/${pid}/exe`) === executable;
-    } catch {
-      return false;
-    }
-  };
-  const child = await t.waitUntil(async () => (await childPids(watcher)).find((c) => isNewVersion(c.pid)),
-    { timeoutMs: 120000, intervalMs: 50, what: 'the new version started by the old one' });
-  app.pid = child.pid;
-  app.watchHelpers();
 }
 
 const workspacePage = page('Workspace', 'workspace');
@@ -212,7 +195,7 @@ module.exports = {
         await t.waitUntil(() => updaterLines(app).length > 0, { timeoutMs: 90000, what: 'the available line' });
         t.assert.deepEqual(updaterLines(app), [kAvailable]);
         await app.key(await dialogWindow(app, 'Update Halvex', [mainWindow]), 'Return');
-        await followRestart(t, app, path.join(bundle, 'halvex'));
+        await app.followRestart(path.join(bundle, 'halvex'));
         // The old process exits once the new one proved itself and the helper dropped the kept 1.4.0.
         t.assert.deepEqual(await app.waitForExit(120000), { code: 0, signal: null });
         t.assert.equal(requests.pages.length, 2, '1.4.0\'s page load, then 1.5.0\'s');

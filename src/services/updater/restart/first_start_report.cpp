@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 namespace halvex::updater {
 
@@ -30,7 +31,17 @@ FirstStartReport FirstStartReport::take() {
   (void)recv(kWatchDescriptor, greeting.data(), greeting.size(), MSG_DONTWAIT);
   fcntl(kWatchDescriptor, F_SETFD, FD_CLOEXEC);
   report.fd_.reset(kWatchDescriptor);
+  report.watcherEnd_.reset(fcntl(kWatchDescriptor, F_DUPFD_CLOEXEC, 0));
   return report;
+}
+
+bool FirstStartReport::waitForWatcher() const {
+  if (!watcherEnd_.valid()) return false;
+  // The watcher sends nothing after its greeting: the read ends when its side is closed, at its exit.
+  char byte = 0;
+  while (recv(watcherEnd_.get(), &byte, 1, 0) < 0 && errno == EINTR) {
+  }
+  return true;
 }
 
 void FirstStartReport::proved() {

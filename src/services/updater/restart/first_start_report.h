@@ -23,11 +23,17 @@ class FirstStartReport {
   static FirstStartReport take();
 
   bool watched() const { return fd_.valid(); }
-  // Tells the watcher this version proved itself; later calls do nothing.
+  // Tells the watcher this version proved itself; later calls do nothing. Main thread.
   void proved();
+  // Returns once the watcher has closed its side, at once when this start is not watched; true when it
+  // was watched. Any thread: the update task waits here before it takes the bundle's lock, which the
+  // watcher holds until its process has ended where an install replaced the bundle's files in place (a
+  // package's).
+  bool waitForWatcher() const;
 
  private:
   UniqueFd fd_;
+  UniqueFd watcherEnd_;  // the same socket again, read until the watcher's side closes
 };
 
 }  // namespace halvex::updater
