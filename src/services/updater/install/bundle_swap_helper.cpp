@@ -16,31 +16,13 @@
 #include "release/signature.h"
 #include "services/updater/feed/state.h"
 #include "services/updater/file_descriptor.h"
+#include "services/updater/install/archive_input.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/own_bundle.h"
 #include "services/updater/install/release_preflight.h"
 
 namespace halvex::updater {
 namespace {
-
-Result<std::vector<std::uint8_t>> readArchive(int fd) {
-  const std::size_t limit = TransferLimits{}.maxArchiveBytes;
-  std::vector<std::uint8_t> archive;
-  std::size_t used = 0;
-  for (;;) {
-    if (archive.size() - used < (1 << 16)) archive.resize(std::max<std::size_t>(archive.size() * 2, 1 << 20));
-    ssize_t got = read(fd, archive.data() + used, archive.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return osError(errno);
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-    if (used > limit) return fail("the update archive is larger than an update may be");
-  }
-  archive.resize(used);
-  return archive;
-}
 
 int failWith(const std::string& message) {
   std::fprintf(stderr, "halvex-bundle-swap: %s\n", message.c_str());
@@ -95,7 +77,7 @@ int runBundleSwapHelper(int argc, const char* const* argv, int archiveFd, const 
   auto bundle = openOwnBundle(*executable);
   if (!bundle) return failWith(bundle.error().message);
 
-  auto archive = readArchive(archiveFd);
+  auto archive = readArchiveUpTo(archiveFd, TransferLimits{}.maxArchiveBytes);
   if (!archive) return failWith(archive.error().message);
   // Only a release signed with our key, for a version newer than this one, is ever installed with these
   // rights: an older signed release may carry a fault that was fixed since.
