@@ -137,7 +137,8 @@ TEST_F(BridgeTest, AKeyOfAnotherLengthIsDroppedOnBothWaysIn) {
   const std::string others[] = {"", key.substr(0, 1), key.substr(0, key.size() - 1), key + "0", key + key};
   for (const std::string& other : others) {
     EXPECT_TRUE(send(post("plugin:notification|notify", other)).empty()) << '"' << other << '"';
-    bridge->onScriptMessage(view, {postMessage("plugin:notification|notify", other), "https://work.example/app"});
+    bridge->onScriptMessage(view,
+                            {postMessage("plugin:notification|notify", other), "https://work.example/app"});
     view->runPosted();
   }
   EXPECT_TRUE(view->scripts().empty());

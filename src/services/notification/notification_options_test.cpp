@@ -130,8 +130,8 @@ TEST(NotificationOptions, a_text_of_exactly_the_cap_is_kept_and_one_byte_more_re
         EXPECT_EQ(std::string(field) == "body" ? *decoded->body : text, text);
       } else {
         EXPECT_EQ(decoded.error().message, "invalid length " + std::to_string(text.size()) +
-                                               ", expected a text of at most 65536 bytes for field `" + field +
-                                               "`");
+                                               ", expected a text of at most 65536 bytes for field `" +
+                                               field + "`");
       }
     }
     SCOPED_TRACE("an inbox line of " + std::to_string(text.size()) + " bytes");

@@ -41,7 +41,9 @@ function whyNoPrivateSystem() {
   return null;
 }
 
-async function privateSystem(t) {
+// `copies` are more system folders to give the scenario copies of (the dpkg database for a package's install,
+// say), `empties` more to give it empty, root's own; each must exist on the machine.
+async function privateSystem(t, { copies = [], empties = [] } = {}) {
   const why = whyNoPrivateSystem();
   if (why) throw new Error(`a privileged scenario cannot run here: ${why}`);
   const mounted = [];
@@ -58,10 +60,10 @@ async function privateSystem(t) {
   try {
     // The copies are read by polkitd as its own user: the folders on the way must let it through.
     fs.chmodSync(t.work, 0o711);
-    const copies = fs.mkdtempSync(path.join(t.work, 'system-'));
-    fs.chmodSync(copies, 0o755);
-    for (const [name, folder] of [['rules', kRules], ['actions', kActions]]) {
-      const copy = path.join(copies, name);
+    const copyRoot = fs.mkdtempSync(path.join(t.work, 'system-'));
+    fs.chmodSync(copyRoot, 0o755);
+    for (const [index, folder] of [kRules, kActions, ...copies].entries()) {
+      const copy = path.join(copyRoot, String(index));
       // cp -a keeps the owners and modes (the rules folder is polkitd's to read, no one else's).
       await runChecked('cp', ['-a', folder, copy]);
       await mount(['--bind', copy], folder);
@@ -69,13 +71,15 @@ async function privateSystem(t) {
     // An empty system bus folder: the system bus here is the scenario's own, whether or not the machine
     // runs one. Where the machine has no /run/dbus, /run itself is covered, to make no folder on the machine.
     if (fs.existsSync(kSystemBusFolder)) {
-      await mount(['-t', 'tmpfs', '-o', 'mode=0755', 'halvex-e2e-dbus'], kSystemBusFolder);
+      await mount(['-t', 'tmpfs', '-o', 'mode=0755', 'halvex-e2e'], kSystemBusFolder);
     } else {
-      await mount(['-t', 'tmpfs', '-o', 'mode=0755', 'halvex-e2e-run'], '/run');
+      await mount(['-t', 'tmpfs', '-o', 'mode=0755', 'halvex-e2e'], '/run');
       fs.mkdirSync(kSystemBusFolder, { mode: 0o755 });
     }
     // /opt, where the scenario lays out root's bundles: empty, and root's alone as the root helper requires.
-    await mount(['-t', 'tmpfs', '-o', 'mode=0755,uid=0,gid=0', 'halvex-e2e-opt'], '/opt');
+    for (const folder of ['/opt', ...empties]) {
+      await mount(['-t', 'tmpfs', '-o', 'mode=0755,uid=0,gid=0', 'halvex-e2e'], folder);
+    }
   } catch (error) {
     await stop();
     throw error;

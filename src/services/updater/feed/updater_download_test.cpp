@@ -192,7 +192,8 @@ TEST_F(UpdaterDownload, an_archive_of_exactly_the_bound_arrives_and_one_byte_mor
         EXPECT_TRUE(std::string(bytes->begin(), bytes->end()) == *archive_);
         EXPECT_EQ(progress.finishes, 1);
       } else {
-        EXPECT_EQ(bytes.error().message, "the update archive is larger than " + std::to_string(bound) + " bytes");
+        EXPECT_EQ(bytes.error().message,
+                  "the update archive is larger than " + std::to_string(bound) + " bytes");
         EXPECT_EQ(progress.finishes, 0);
       }
     }

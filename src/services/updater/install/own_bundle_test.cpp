@@ -65,7 +65,8 @@ TEST_F(OwnBundleWalk, a_bundle_that_root_alone_may_change_is_opened) {
   ASSERT_TRUE(opened) << opened.error().message;
   EXPECT_EQ(opened->path, bundle_);
   EXPECT_EQ(opened->name, "Halvex");
-  struct stat parent {}, apps {}, bundle {}, found {};
+  struct stat parent {
+  }, apps{}, bundle{}, found{};
   ASSERT_EQ(fstat(opened->parent.get(), &parent), 0);
   ASSERT_EQ(fstat(opened->bundle.get(), &bundle), 0);
   ASSERT_EQ(stat(bundle_.parent_path().c_str(), &apps), 0);
@@ -73,14 +74,16 @@ TEST_F(OwnBundleWalk, a_bundle_that_root_alone_may_change_is_opened) {
   EXPECT_EQ(parent.st_ino, apps.st_ino);
   EXPECT_EQ(bundle.st_ino, found.st_ino);
   // The folder's group may be another's, as long as the group cannot write.
-  auto otherGroup = openOwnBundle(identity_, rootsAloneExcept(bundle_, [](struct stat& info) { info.st_gid = 100; }));
+  auto otherGroup =
+      openOwnBundle(identity_, rootsAloneExcept(bundle_, [](struct stat& info) { info.st_gid = 100; }));
   EXPECT_TRUE(otherGroup) << otherGroup.error().message;
 }
 
 // Each folder from "/" down to the bundle, each way it could be another user's to change.
 TEST_F(OwnBundleWalk, any_folder_on_the_way_that_another_user_could_change_is_refused_by_name) {
   std::vector<fs::path> folders = {"/"};
-  for (fs::path reached = "/"; const auto& component : bundle_.relative_path()) folders.push_back(reached /= component);
+  for (fs::path reached = "/"; const auto& component : bundle_.relative_path())
+    folders.push_back(reached /= component);
   ASSERT_GE(folders.size(), 4u);
   struct Way {
     const char* name;
@@ -137,7 +140,8 @@ TEST_F(OwnBundleWalk, the_bundle_must_still_hold_the_running_file_itself) {
        },
        false},
       {"removed", [&] { fs::remove(helper); }, false},
-      {"replaced by a folder", [&] {
+      {"replaced by a folder",
+       [&] {
          fs::remove(helper);
          fs::create_directory(helper);
        },
