@@ -14,9 +14,9 @@ async function shownDialogs(app) {
   return JSON.parse(out);
 }
 
-// Waits until the app shows exactly one dialog and `match` accepts it; returns it. A reading that fails (the
-// accessibility bus busy while the dialog changes) is taken again; the last reading and the last failure go
-// into the time-out's message.
+// Waits until the app shows exactly one dialog and `match` accepts it; returns it. A reading that fails is
+// taken again rather than taken for the dialog's state; the last reading and the last failure go into the
+// time-out's message.
 async function oneDialog(app, match = () => true, what = 'a dialog') {
   return (await readDialogs(app, (dialogs) => dialogs.length === 1 && match(dialogs[0]), what)).match;
 }
@@ -36,7 +36,11 @@ async function readDialogs(app, accept, what, { timeoutMs = 20000, orNull = fals
         return null;
       }
       return accept(seen) ? seen[0] : null;
-    }, { timeoutMs, intervalMs: 300, what: { toString: () => `${what}; last seen: ${JSON.stringify(seen)}${error ? `; last reading failed: ${error.message}` : ''}` } });
+    }, {
+      timeoutMs,
+      intervalMs: 300,
+      what: { toString: () => `${what}; last seen: ${JSON.stringify(seen)}${error ? `; last reading failed: ${error.message}` : ''}` },
+    });
     return { match, seen, error };
   } catch (timeout) {
     if (!orNull) throw timeout;
