@@ -5,6 +5,7 @@
 
 #include "ipc/answers.h"
 #include "ipc/input_limits.h"
+#include "ipc/invoke_key.h"
 #include "ipc/log_text.h"
 #include "ipc/page_port.h"
 #include "ipc/posted_message.h"
@@ -22,15 +23,6 @@ constexpr std::size_t kMaxHeldDrops = 256;
 // 20 characters), never all of a text the page chose.
 constexpr std::size_t kLoggedCommandBytes = 96;
 constexpr std::size_t kLoggedKeyBytes = 32;
-
-// Compares without an early exit, so the time taken does not tell how much of a guessed key was right.
-bool sameKey(std::string_view sent, std::string_view expected) {
-  unsigned char diff = sent.size() == expected.size() ? 0 : 1;
-  for (std::size_t i = 0; i < sent.size(); ++i) {
-    diff |= static_cast<unsigned char>(sent[i] ^ expected[i % (expected.empty() ? 1 : expected.size())]);
-  }
-  return diff == 0 && !expected.empty();
-}
 
 void writeStandardError(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -116,7 +108,7 @@ void Bridge::onScriptMessage(const std::shared_ptr<WebViewPort>& webview, const 
   }
   // Before anything of the payload is built: a text of tens of megabytes from a caller without the key
   // costs one reading of it and no more.
-  if (!sameKey(head->invokeKey, config_.invokeKey)) {
+  if (!sameInvokeKey(head->invokeKey, config_.invokeKey)) {
     config_.logLine(droppedCallLine(head->cmd, head->invokeKey));
     return;
   }
@@ -162,7 +154,7 @@ void Bridge::onPageCommitted(const WebViewPort& webview) {
 }
 
 void Bridge::dispatch(Call call) {
-  if (!sameKey(call.invokeKey, config_.invokeKey)) {
+  if (!sameInvokeKey(call.invokeKey, config_.invokeKey)) {
     config_.logLine(droppedCallLine(call.command, call.invokeKey));
     if (call.heldCompletion) {
       heldDrops_.push_back(std::move(call.heldCompletion));

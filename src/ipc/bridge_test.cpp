@@ -130,6 +130,23 @@ TEST_F(BridgeTest, RoutingErrorsNameTheServiceOrTheShortCommand) {
   EXPECT_EQ(seen.back().shortCommand, "notify");
 }
 
+// Both ways in (a scheme request and a posted message) drop a key of another length: empty, a prefix, the key
+// with more after it, the key twice.
+TEST_F(BridgeTest, AKeyOfAnotherLengthIsDroppedOnBothWaysIn) {
+  const std::string key = kKey;
+  const std::string others[] = {"", key.substr(0, 1), key.substr(0, key.size() - 1), key + "0", key + key};
+  for (const std::string& other : others) {
+    EXPECT_TRUE(send(post("plugin:notification|notify", other)).empty()) << '"' << other << '"';
+    bridge->onScriptMessage(view,
+                            {postMessage("plugin:notification|notify", other), "https://work.example/app"});
+    view->runPosted();
+  }
+  EXPECT_TRUE(view->scripts().empty());
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(checks.empty());
+  EXPECT_EQ(log.size(), 2 * std::size(others));
+}
+
 TEST_F(BridgeTest, AWrongInvokeKeyIsDroppedWithOneLogLineThatNeverShowsTheExpectedKey) {
   std::vector<SchemeResponse> responses = send(post("plugin:denied|x", "wrong-key"));
   EXPECT_TRUE(responses.empty());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <system_error>
 
@@ -18,6 +19,16 @@ Result<std::string> makeInvokeKey() {
     return fail("failed to read random bytes for the invoke key: " + std::generic_category().message(errno));
   }
   return z85::encode(bytes);
+}
+
+bool sameInvokeKey(std::string_view sent, std::string_view expected) {
+  if (expected.empty()) return false;
+  // Every character sent is read, against the expected key's characters in turn, whatever the lengths.
+  unsigned char diff = sent.size() == expected.size() ? 0 : 1;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    diff |= static_cast<unsigned char>(sent[i] ^ expected[i % expected.size()]);
+  }
+  return diff == 0;
 }
 
 }  // namespace halvex::ipc

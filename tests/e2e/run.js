@@ -12,7 +12,12 @@
 //
 // A scenario file exports { pages, run(t) }: `pages` maps paths of the test workspace to HTML (or to a
 // handler function), `run` drives the app through `t` and calls t.step() for each behaviour it checks.
-// Everything started here (workspace, display, bus, dunst, app processes) is stopped by process id at the end.
+// Everything started here (workspace, display, bus, dunst, app processes) is stopped by process id at the end,
+// also when the run is asked to stop (SIGTERM, SIGINT, SIGHUP).
+//
+// The run starts itself again in network and mount namespaces of its own, with a home, runtime and cache
+// folder of its own (lib/isolation.js): scenarios never meet another run, nor anything else on the machine,
+// and can run at once.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -21,9 +26,12 @@ const { parseArgs } = require('node:util');
 const { Workspace, makeCertificate, page } = require('./lib/workspace');
 const { startDesktop } = require('./lib/desktop');
 const { App, makeHome } = require('./lib/app');
+const { runIsolated, privateSession } = require('./lib/isolation');
 const { spawn, run, runChecked, sleep, waitUntil, stopPid } = require('./lib/run_command');
 
 async function main() {
+  const isolated = await runIsolated();
+  if (isolated !== null) return isolated;
   const { values, positionals } = parseArgs({
     options: {
       app: { type: 'string' },
@@ -49,10 +57,33 @@ async function main() {
   if (!host) throw new Error(`the service host needs a port: ${values['service-host']}`);
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'halvex-e2e-'));
+  // Everything the run starts, the desktop's daemons included, finds its home and XDG folders here.
+  Object.assign(process.env, privateSession(work));
+  delete process.env.DBUS_SESSION_BUS_ADDRESS;
   const workspace = new Workspace();
   const apps = [];
   let desktop;
   const results = [];
+  const exitHandlers = [];
+  let stopping = null;
+  const stopAll = () => {
+    stopping ??= (async () => {
+      for (const app of apps) await app.stop();
+      for (const handler of exitHandlers.reverse()) {
+        await Promise.resolve().then(handler).catch((error) => console.log(`# at exit: ${error.stack || error}`));
+      }
+      if (desktop) await desktop.stop();
+      await workspace.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    })();
+    return stopping;
+  };
+  for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
+    process.on(signal, () => {
+      console.log(`# stopped by ${signal}`);
+      stopAll().finally(() => process.exit(128 + number));
+    });
+  }
   try {
     const tls = await makeCertificate(path.resolve(values.cert), host);
     for (const [pathname, handler] of Object.entries(scenario.pages || {})) workspace.route(pathname, handler);
@@ -77,6 +108,9 @@ async function main() {
       // The private desktop's environment (display and session bus), for processes a scenario starts itself.
       desktopEnv: desktop.env,
       makeHome: (name = 'home') => makeHome(work, name),
+      // Runs `handler` (which may be async) when the run ends, however it ends short of a kill -9: after the
+      // apps are stopped, before the desktop is; handlers run last first.
+      atExit: (handler) => exitHandlers.push(handler),
       // Starts the app; give `home` to reuse the data of an earlier launch. `testPolicy` starts the build
       // whose capability policy also grants the dialog commands to the workspace's pages.
       launch(home, { testPolicy = false } = {}) {
@@ -157,10 +191,7 @@ async function main() {
     };
     await scenario.run(t);
   } finally {
-    for (const app of apps) await app.stop();
-    if (desktop) await desktop.stop();
-    await workspace.close();
-    fs.rmSync(work, { recursive: true, force: true });
+    await stopAll();
   }
   const failed = results.filter((r) => !r.ok).length;
   console.log(`${results.length - failed} of ${results.length} checks passed`);

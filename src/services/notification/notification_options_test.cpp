@@ -108,6 +108,41 @@ TEST(NotificationOptions, malformed_options_are_refused_with_the_decoders_messag
   }
 }
 
+// The cap counts bytes: a text of exactly kMaxTextBytes is whole and kept, one byte more is refused, in every
+// text field and in each inbox line.
+TEST(NotificationOptions, a_text_of_exactly_the_cap_is_kept_and_one_byte_more_refused) {
+  std::string twoByteCharacters;
+  for (std::size_t i = 0; i < kMaxTextBytes / 2; ++i) twoByteCharacters += "\xc3\xa9";
+  const std::pair<std::string, bool> texts[] = {
+      {std::string(kMaxTextBytes - 1, 'x'), true},
+      {std::string(kMaxTextBytes, 'x'), true},
+      {twoByteCharacters, true},
+      {std::string(kMaxTextBytes + 1, 'x'), false},
+      {twoByteCharacters + "x", false},
+      {std::string(kMaxTextBytes + 2, 'x'), false},
+  };
+  for (const auto& [text, accepted] : texts) {
+    for (const char* field : {"title", "body", "largeBody", "summary", "group"}) {
+      SCOPED_TRACE(std::string(field) + ", " + std::to_string(text.size()) + " bytes");
+      auto decoded = decodeNotificationOptions({{field, text}});
+      ASSERT_EQ(decoded.ok(), accepted) << (decoded ? "" : decoded.error().message);
+      if (accepted) {
+        EXPECT_EQ(std::string(field) == "body" ? *decoded->body : text, text);
+      } else {
+        EXPECT_EQ(decoded.error().message, "invalid length " + std::to_string(text.size()) +
+                                               ", expected a text of at most 65536 bytes for field `" +
+                                               field + "`");
+      }
+    }
+    SCOPED_TRACE("an inbox line of " + std::to_string(text.size()) + " bytes");
+    auto lines = decodeNotificationOptions({{"inboxLines", {"short", text}}});
+    ASSERT_EQ(lines.ok(), accepted);
+    if (accepted) {
+      EXPECT_EQ(lines->inboxLines.at(1), text);
+    }
+  }
+}
+
 TEST(NotificationOptions, schedule_dates_take_the_iso_forms_pages_write) {
   for (const char* date : {"2024-05-01T09:30:00Z", "2024-05-01T09:30:00.123Z", "2024-05-01T09:30:00+02:00",
                            "2024-05-01T09:30:00.5-07:30"}) {

@@ -14,15 +14,38 @@ async function shownDialogs(app) {
   return JSON.parse(out);
 }
 
-// Waits until the app shows exactly one dialog and `match` accepts it; returns it.
+// Waits until the app shows exactly one dialog and `match` accepts it; returns it. A reading that fails is
+// taken again rather than taken for the dialog's state; the last reading and the last failure go into the
+// time-out's message.
 async function oneDialog(app, match = () => true, what = 'a dialog') {
-  return waitUntil(
-    async () => {
-      const dialogs = await shownDialogs(app);
-      return dialogs.length === 1 && match(dialogs[0]) ? dialogs[0] : null;
-    },
-    { timeoutMs: 20000, intervalMs: 300, what },
-  );
+  return (await readDialogs(app, (dialogs) => dialogs.length === 1 && match(dialogs[0]), what)).match;
+}
+
+// Reads the app's dialogs until `accept` (given every dialog shown) returns a truthy value, for up to
+// `timeoutMs`. Resolves with { match, seen, error }: the accepted dialog (when `match` accepted one) and the last
+// successful reading; throws at the deadline unless `orNull`.
+async function readDialogs(app, accept, what, { timeoutMs = 20000, orNull = false } = {}) {
+  let seen = null;
+  let error = null;
+  try {
+    const match = await waitUntil(async () => {
+      try {
+        seen = await shownDialogs(app);
+      } catch (failure) {
+        error = failure;
+        return null;
+      }
+      return accept(seen) ? seen[0] : null;
+    }, {
+      timeoutMs,
+      intervalMs: 300,
+      what: { toString: () => `${what}; last seen: ${JSON.stringify(seen)}${error ? `; last reading failed: ${error.message}` : ''}` },
+    });
+    return { match, seen, error };
+  } catch (timeout) {
+    if (!orNull) throw timeout;
+    return { match: null, seen, error, timeout };
+  }
 }
 
 // The window of the app's visible top-level titled `title`, other than the windows in `except`. Pass the
@@ -39,19 +62,25 @@ async function dialogWindow(app, title, except = []) {
   );
 }
 
-// Types `text` into the location field of the file chooser `id` and waits until the field holds it: Ctrl+L
-// until the field has the keyboard focus (a chooser that is still mapping may miss the first), then the text.
+// Types `text` into the location field of the file chooser `id` and waits until the field holds it.
+// Ctrl+L shows the location field and gives it the keyboard focus, but it toggles: pressed while the field has
+// the focus, it hides the field again (GTK's location-toggle-popup). So it is pressed again only when a reading
+// of the chooser taken after the press has shown, for the whole wait, no focused field; a reading that fails
+// is taken again rather than answered with another press.
 // It then waits until every button of the chooser is sensitive: the chooser resolves a typed path
 // asynchronously and keeps its accept button insensitive meanwhile, and a Return that comes before then
 // activates nothing (a fast typist on Wayland meets the same).
 async function typeLocation(app, id, text) {
-  let focused = null;
-  for (let attempt = 0; focused === null && attempt < 5; attempt += 1) {
+  const isFocused = (dialogs) => dialogs.length === 1 && dialogs[0].role === 'file chooser' && dialogs[0].focused !== null;
+  let reading = null;
+  for (let press = 0; press < 3 && !reading?.match; press += 1) {
     await app.key(id, 'ctrl+l');
-    focused = await oneDialog(app, (d) => d.role === 'file chooser' && d.focused !== null, 'the location field focused')
-      .catch(() => null);
+    reading = await readDialogs(app, isFocused, 'the location field focused', { orNull: true });
+    if (!reading.match && reading.seen === null) {
+      throw new Error(`the file chooser could not be read after Ctrl+L: ${reading.error?.message}`);
+    }
   }
-  assert.ok(focused, 'the location field never took the focus');
+  assert.ok(reading.match, `the location field never took the focus; last seen: ${JSON.stringify(reading.seen)}`);
   await app.type(id, text);
   await oneDialog(app, (d) => d.focused === text && d.buttons.every((b) => b.sensitive),
     `the location field holding ${text} and the chooser ready to accept it`);

@@ -1,5 +1,5 @@
 'use strict';
-// The test workspace: a loopback HTTPS server with a certificate made by the openssl CLI for this run.
+// The test workspace: a loopback HTTPS server with a certificate made by the openssl CLI.
 // Scenario pages are served from the paths a scenario names; pages POST what they observe to /report,
 // and the scenario waits for those reports.
 const fs = require('node:fs');
@@ -8,16 +8,27 @@ const http = require('node:http');
 const path = require('node:path');
 const { runChecked } = require('./run_command');
 
-// A self-signed certificate for an IP address host, written where the app under test expects it.
+// A self-signed certificate for an IP address host, where the app under test expects it. Scenarios that run
+// at once share one: under a lock, the first makes it and the others keep it while it is for `host`, has
+// more than a day to run (it is made for two) and matches its key.
+const kCertificateScript = `
+cert=$1 key=$2 host=$3 alt=$4 check=$5
+if [ -s "$key" ] && openssl x509 -in "$cert" -noout -checkend 86400 >/dev/null 2>&1 &&
+   openssl x509 -in "$cert" -noout "$check" "$host" | grep -q ' does match ' &&
+   [ "$(openssl x509 -in "$cert" -noout -pubkey)" = "$(openssl pkey -in "$key" -pubout)" ]; then
+  exit 0
+fi
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$key.new" -out "$cert.new" \
+  -days 2 -subj "/CN=$host" -addext "subjectAltName=$alt" 2>&1 &&
+mv -f "$key.new" "$key" && mv -f "$cert.new" "$cert"
+`;
+
 async function makeCertificate(certPath, host) {
   fs.mkdirSync(path.dirname(certPath), { recursive: true });
   const keyPath = certPath.replace(/\.pem$/, '') + '-key.pem';
-  const altName = /^[\d.]+$/.test(host) || host.includes(':') ? `IP:${host}` : `DNS:${host}`;
-  await runChecked('openssl', [
-    'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
-    '-keyout', keyPath, '-out', certPath, '-days', '2', '-subj', `/CN=${host}`,
-    '-addext', `subjectAltName=${altName}`,
-  ]);
+  const ip = /^[\d.]+$/.test(host) || host.includes(':');
+  await runChecked('flock', [`${certPath}.lock`, 'sh', '-c', kCertificateScript, 'sh', certPath, keyPath, host,
+    ip ? `IP:${host}` : `DNS:${host}`, ip ? '-checkip' : '-checkhost'], { timeoutMs: 60000 });
   return { cert: fs.readFileSync(certPath), key: fs.readFileSync(keyPath) };
 }
 

@@ -9,26 +9,26 @@
 // The rule names the helper's action: without the action file that pkexec finds by the helper's path,
 // pkexec would ask for the generic action and nobody would be refused.
 //
-// Needs: root (to lay out /opt, install the rule and the action, start the daemons), the pkexec and
-// polkitd packages (scripts/setup). When no system bus runs (/run/dbus/system_bus_socket absent, or left by
-// a bus that ended), one is started here, and polkitd when no process owns its bus name; both are stopped by
-// process id at the end. A system bus that was already running is left alone. The rule, the action file and the bundle are removed
-// at the end (an action file that was there before is put back).
+// Needs: root, the run's own mount namespace (run.js gives each scenario one) and the pkexec and polkitd
+// packages (scripts/setup). The system's polkit rules and actions folders, its system bus folder and /opt
+// are the scenario's private copies (lib/privileged.js), with a system bus and polkitd of its own: the
+// rule, the action file and the bundle never reach the machine's folders, whatever ends the run.
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { page } = require('../lib/workspace');
 const { dialogWindow, shownDialogs } = require('../lib/dialogs');
 const { signedRelease, crashingCopy, setting } = require('../lib/releases');
-const { spawn, run, runChecked, stopPid, waitUntil } = require('../lib/run_command');
+const { runChecked, stopPid } = require('../lib/run_command');
+const { privateSystem, whyNoPrivateSystem } = require('../lib/privileged');
+const { onTheMachine } = require('../lib/isolation');
 
 const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
 const kCrashAvailable = '[halvex updater] 1.6.0 available (running 1.5.0)';
 const kRolledBack = '[halvex updater] 1.6.0 did not start (signal SIGABRT); 1.5.0 is back in place';
 const kAction = 'com.halvexre.desktop.update';
 const kActionFile = `/usr/share/polkit-1/actions/${kAction}.policy`;
-const kRuleFile = '/etc/polkit-1/rules.d/00-halvex-e2e-update.rules';
-const kSystemBus = '/run/dbus/system_bus_socket';
+const kRuleName = '00-halvex-e2e-update.rules';
 const kAsNobody = ['/usr/bin/setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups', '--'];
 
 const release = { manifest: '', archive: null, crashManifest: '', crashArchive: null };
@@ -62,46 +62,11 @@ function tree(root) {
 const updaterLines = (app) => app.stderr.split('\n').filter((line) => line.includes('[halvex updater]'));
 const uidOf = (pid) => /^Uid:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1];
 
-const busAnswers = async (...args) =>
-  (await run('dbus-send', ['--system', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', ...args])).code === 0;
-const polkitRuns = async () => (await run('dbus-send', ['--system', '--print-reply', '--dest=org.freedesktop.DBus',
-  '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.PolicyKit1'])).stdout.includes('boolean true');
-
-// The system bus and polkitd, started here only when the machine has none; stop() ends only those, and
-// removes the socket and pid file of a bus started here (dbus-daemon leaves them behind).
-// The system bus and polkitd are set up by these two functions alone, so that another way of providing them
-// can take their place.
-async function startPolkit() {
-  const started = [];
-  let ownBus = false;
-  const stop = async () => {
-    for (const pid of started.reverse()) await stopPid(pid);
-    if (ownBus) for (const file of [kSystemBus, '/run/dbus/pid']) fs.rmSync(file, { force: true });
-  };
-  try {
-    // A socket that nobody answers on is what a bus that ended left: it counts as no bus.
-    if (fs.existsSync(kSystemBus) && !(await busAnswers('org.freedesktop.DBus.GetId'))) {
-      for (const file of [kSystemBus, '/run/dbus/pid']) fs.rmSync(file, { force: true });
-    }
-    if (!fs.existsSync(kSystemBus)) {
-      fs.mkdirSync('/run/dbus', { recursive: true });
-      fs.rmSync('/run/dbus/pid', { force: true });
-      const out = await runChecked('dbus-daemon', ['--system', '--fork', '--print-pid=1']);
-      started.push(Number(out.trim()));
-      ownBus = true;
-      await waitUntil(() => busAnswers('org.freedesktop.DBus.GetId'), { timeoutMs: 20000, what: 'the system bus' });
-    }
-    if (!(await polkitRuns())) {
-      const polkitd = spawn('/usr/lib/polkit-1/polkitd', ['--no-debug'], { stdio: 'ignore' });
-      started.push(polkitd.pid);
-      await waitUntil(polkitRuns, { timeoutMs: 20000, what: 'polkitd on the system bus' });
-    }
-    return { stop };
-  } catch (error) {
-    await stop();
-    throw error;
-  }
-}
+// A folder's files as the machine sees them, outside the scenario's mounts.
+const machineFiles = (folder) => {
+  const seen = onTheMachine(folder);
+  return fs.readdirSync(seen).map((name) => ({ name, text: fs.readFileSync(path.join(seen, name), 'utf8') }));
+};
 
 const workspacePage = page('Workspace', 'workspace');
 
@@ -120,21 +85,19 @@ module.exports = {
   },
 
   async run(t) {
-    if (process.getuid() !== 0) {
-      await t.step('runs as root', async () => t.assert.fail('this scenario lays out /opt and starts polkitd: run it as root'));
+    const why = whyNoPrivateSystem();
+    if (why) {
+      await t.step('runs with a private copy of the system\'s polkit folders', async () => t.assert.fail(why));
       return;
     }
     const cmake = setting('HALVEX_E2E_CMAKE');
     const nextBundle = setting('HALVEX_E2E_NEXT_BUNDLE');
     const cleanups = [];
     try {
-      fs.mkdirSync('/opt', { recursive: true, mode: 0o755 });
+      const system = await privateSystem(t);
       const base = fs.mkdtempSync('/opt/halvex-e2e-');
-      cleanups.push(() => fs.rmSync(base, { recursive: true, force: true }));
       fs.chmodSync(base, 0o755);
       const bundle = path.join(base, 'Halvex');
-      const savedAction = fs.existsSync(kActionFile) ? fs.readFileSync(kActionFile) : null;
-      cleanups.push(() => (savedAction ? fs.writeFileSync(kActionFile, savedAction) : fs.rmSync(kActionFile, { force: true })));
 
       await t.step('1.4.0 is laid out under /opt, root\'s, with the polkit action; 1.5.0 and a crashing 1.6.0 signed', async () => {
         await t.runChecked(cmake, ['--install', setting('HALVEX_E2E_BUILD_DIR'), '--prefix', bundle, '--component',
@@ -158,21 +121,31 @@ module.exports = {
         release.crashArchive = crash.archive;
       });
 
-      fs.mkdirSync(path.dirname(kRuleFile), { recursive: true });
-      fs.writeFileSync(kRuleFile, `polkit.addRule(function(action, subject) {
+      // The bundle's path is this run's alone: it tells this run's rule and action from any other's.
+      system.addRule(kRuleName, `// ${bundle}
+polkit.addRule(function(action, subject) {
   if (action.id == "${kAction}" && subject.user == "nobody") return polkit.Result.YES;
 });
 `);
-      cleanups.push(() => fs.rmSync(kRuleFile, { force: true }));
-      const polkit = await startPolkit();
-      cleanups.push(() => polkit.stop());
+      await system.startPolkit();
+      await t.step('the machine\'s own polkit folders hold neither the rule nor the action', async () => {
+        t.assert.ok(fs.readFileSync(path.join(system.rulesFolder, kRuleName), 'utf8').includes(bundle));
+        for (const folder of [system.rulesFolder, system.actionsFolder]) {
+          const leaked = machineFiles(folder).filter((file) => file.text.includes(bundle)).map((file) => file.name);
+          t.assert.deepEqual(leaked, [], folder);
+        }
+        t.assert.ok(!fs.readdirSync(onTheMachine('/opt')).includes(path.basename(base)), 'the bundle is not in /opt');
+      });
 
       // nobody's own home and session bus (a session bus admits only its own user).
       fs.chmodSync(t.work, 0o711);
       const home = t.makeHome('nobody');
       await runChecked('chown', ['-R', 'nobody:nogroup', home]);
+      const nobodyFolders = { HOME: home, XDG_RUNTIME_DIR: path.join(home, 'runtime'),
+        XDG_CACHE_HOME: path.join(home, 'cache'), XDG_CONFIG_HOME: path.join(home, 'config'),
+        XDG_DATA_HOME: path.join(home, 'data') };
       const busOut = await runChecked(kAsNobody[0], [...kAsNobody.slice(1), 'dbus-daemon', '--session', '--fork',
-        '--print-address=1', '--print-pid=1'], { env: { ...t.desktopEnv, HOME: home } });
+        '--print-address=1', '--print-pid=1'], { env: { ...t.desktopEnv, ...nobodyFolders } });
       const [busAddress, busPid] = busOut.trim().split('\n');
       cleanups.push(() => stopPid(Number(busPid)));
 

@@ -163,6 +163,43 @@ TEST_F(UpdaterDownload, a_body_without_a_length_reports_no_total) {
   EXPECT_FALSE(progress.total.has_value());
 }
 
+// The archive bound is inclusive: an archive of exactly the bound arrives whole, one byte over it is refused,
+// whether the length is announced (refused on the headers) or not (refused as the body grows past it).
+TEST_F(UpdaterDownload, an_archive_of_exactly_the_bound_arrives_and_one_byte_more_is_refused) {
+  server_.server().Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(*archive_, "application/gzip");
+  });
+  server_.server().Get("/unannounced", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/gzip", [](size_t offset, httplib::DataSink& sink) {
+      size_t length = std::min<size_t>(size_t{256} * 1024, archive_->size() - offset);
+      sink.write(archive_->data() + offset, length);
+      if (offset + length == archive_->size()) sink.done();
+      return true;
+    });
+  });
+  server_.start();
+  const std::size_t size = archive_->size();
+  const std::pair<std::size_t, bool> bounds[] = {{size + 1, true}, {size, true}, {size - 1, false}};
+  for (const char* path : {"/announced", "/unannounced"}) {
+    for (const auto& [bound, arrives] : bounds) {
+      SCOPED_TRACE(std::string(path) + ", bound " + std::to_string(bound));
+      Update update = updateFor(path);
+      update.state.limits.maxArchiveBytes = bound;
+      Progress progress;
+      auto bytes = download(update, progress);
+      ASSERT_EQ(bytes.ok(), arrives) << (bytes ? "" : bytes.error().message);
+      if (arrives) {
+        EXPECT_TRUE(std::string(bytes->begin(), bytes->end()) == *archive_);
+        EXPECT_EQ(progress.finishes, 1);
+      } else {
+        EXPECT_EQ(bytes.error().message,
+                  "the update archive is larger than " + std::to_string(bound) + " bytes");
+        EXPECT_EQ(progress.finishes, 0);
+      }
+    }
+  }
+}
+
 TEST_F(UpdaterDownload, a_status_other_than_success_fails_with_the_backquoted_message_and_no_bytes) {
   struct Case {
     int status;

@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-Result<void> checkOwnership(int fd, const std::filesystem::path& shown) {
+Result<void> checkOwnership(int fd, const std::filesystem::path& shown, const FolderStatus& folderStatus) {
   struct stat info {};
-  if (fstat(fd, &info) != 0) return fail(shown.string() + ": " + osErrorText(errno));
+  if (folderStatus(fd, info) != 0) return fail(shown.string() + ": " + osErrorText(errno));
   if (info.st_uid != 0) return fail("the folder " + shown.string() + " does not belong to root");
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return fail("the folder " + shown.string() + " may be written by users other than root");
@@ -41,6 +41,10 @@ Result<ExecutableIdentity> runningExecutable() {
 }
 
 Result<OwnBundle> openOwnBundle(const ExecutableIdentity& executable) {
+  return openOwnBundle(executable, [](int fd, struct stat& info) { return fstat(fd, &info); });
+}
+
+Result<OwnBundle> openOwnBundle(const ExecutableIdentity& executable, const FolderStatus& folderStatus) {
   const std::filesystem::path& path = executable.path;
   if (!path.is_absolute() || path.lexically_normal() != path || !path.has_parent_path())
     return fail("this program's path " + path.string() + " is not a plain absolute path");
@@ -50,12 +54,12 @@ Result<OwnBundle> openOwnBundle(const ExecutableIdentity& executable) {
   UniqueFd current(open("/", kDirectoryFlags));
   if (!current.valid()) return fail("/: " + osErrorText(errno));
   std::filesystem::path reached = "/";
-  if (auto owned = checkOwnership(current.get(), reached); !owned) return owned.error();
+  if (auto owned = checkOwnership(current.get(), reached, folderStatus); !owned) return owned.error();
   for (const auto& component : bundlePath.relative_path()) {
     reached /= component;
     UniqueFd next(openat(current.get(), component.c_str(), kDirectoryFlags));
     if (!next.valid()) return fail(reached.string() + ": " + osErrorText(errno));
-    if (auto owned = checkOwnership(next.get(), reached); !owned) return owned.error();
+    if (auto owned = checkOwnership(next.get(), reached, folderStatus); !owned) return owned.error();
     parent = std::move(current);
     current = std::move(next);
   }

@@ -8,9 +8,11 @@
 // through the descriptors opened here.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/result.h"
@@ -40,5 +42,10 @@ Result<ExecutableIdentity> runningExecutable();
 // folder on the way is not root's or is writable by group or others, when the folder no longer holds the
 // executable, when it is no bundle (../bundle_path.h) or is one an install must never replace.
 Result<OwnBundle> openOwnBundle(const ExecutableIdentity& executable);
+
+// How each folder on the way is seen: fstat(2) of its descriptor. The same walk with another view of the
+// folders' owners and modes lets tests without root reach every refusal of the walk.
+using FolderStatus = std::function<int(int fd, struct stat& info)>;
+Result<OwnBundle> openOwnBundle(const ExecutableIdentity& executable, const FolderStatus& folderStatus);
 
 }  // namespace halvex::updater
