@@ -81,6 +81,8 @@ check "/usr/bin/halvex links to the bundle's executable" listed "lrwxrwxrwx /usr
 check "the package is named and versioned" test "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = \
   "Package: halvex Version: $version "
 check "the package depends on WebKitGTK" bash -c "dpkg-deb -f '$deb' Depends | grep -q libwebkit2gtk-4.1"
+check "the package depends on libcurl, which the program loads at run time" \
+  bash -c "dpkg-deb -f '$deb' Depends | grep -qE '(^|, )libcurl4 \(>= 7\.85\.0\)'"
 
 # The AppArmor profile (apparmor/) and the maintainer scripts that put it in place where AppArmor can read it.
 fails() { ! "$@"; }
