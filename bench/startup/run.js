@@ -9,7 +9,8 @@
 // Time: from just before the process is spawned to the moment the workspace receives the page's load
 // report (sent from the page's load event, i.e. when the main frame has finished loading). Memory: the sum
 // of VmHWM (peak resident set) of the UI process and its WebKit web and network processes, read one second
-// after the load. Both are reported as medians and as the ratio application / minimal (goal: ≤ 1.05).
+// after the load. Both are reported as medians and as the ratio application / minimal (goals: time ≤ 1.02,
+// memory ≤ 1.03, the application with its web sandbox on and the minimal program without one).
 // The application starts its update task once its window is up, so this measures start-up with the task
 // running; the task must not touch the network in that time (its first check comes 15 s later), which the
 // count of feed requests shows.
@@ -138,7 +139,7 @@ async function main() {
   console.log(`start → load finished, median: app ${app.ms.toFixed(0)} ms, minimal ${minimal.ms.toFixed(0)} ms, ratio ${timeRatio.toFixed(3)}`);
   console.log(`peak memory (VmHWM sum), median: app ${app.mib.toFixed(1)} MiB, minimal ${minimal.mib.toFixed(1)} MiB, ratio ${memoryRatio.toFixed(3)}`);
   console.log(`update feed requests while the app started: ${feedRequests} (goal: 0, the first check waits 15 s)`);
-  console.log(`goal ≤ 1.05: time ${timeRatio <= 1.05 ? 'met' : 'NOT met'}, memory ${memoryRatio <= 1.05 ? 'met' : 'NOT met'}`);
+  console.log(`goals: time ≤ 1.02 ${timeRatio <= 1.02 ? 'met' : 'NOT met'}, memory ≤ 1.03 ${memoryRatio <= 1.03 ? 'met' : 'NOT met'}`);
   return 0;
 }
 

@@ -118,6 +118,62 @@ lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 check "lintian finds no error or warning but the bundle under /opt" \
   bash -c "! grep -E '^[EW]: ' '$work/lintian.log' | grep -v '^E: halvex: dir-or-file-in-opt '"
 
+check "the package depends on libcurl, which the program loads at run time" \
+  bash -c "dpkg-deb -f '$deb' Depends | grep -qE '(^|, )libcurl4 \(>= 7\.85\.0\)'"
+
+# The AppArmor profile (apparmor/) and the maintainer scripts that put it in place where AppArmor can read it.
+fails() { ! "$@"; }
+check "the AppArmor profile, outside /etc/apparmor.d" listed "-rw-r--r-- /usr/share/halvex/apparmor/halvex"
+profile="$work/root/usr/share/halvex/apparmor/halvex"
+check "the profile attaches to the packaged executable, unconfined" \
+  grep -qx 'profile halvex /opt/Halvex/halvex flags=(unconfined) {' "$profile"
+check "the profile allows user namespaces" grep -qx '  userns,' "$profile"
+# Debian 12's parser (AppArmor 3.0) knows neither the 4.0 abi nor the userns rule, so it cannot check those
+# two lines; everything else it checks, with them in their 3.0 form.
+sed -e 's|^abi <abi/4.0>,$|abi <abi/3.0>,|' -e '/^  userns,$/d' "$profile" >"$work/profile-3.0"
+parse() { apparmor_parser --skip-kernel-load --skip-cache --quiet "$1" >/dev/null 2>&1; }
+check "the rest of the profile parses with this system's apparmor_parser" parse "$work/profile-3.0"
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst postrm; do
+  check "the $script is an executable sh script" bash -c "test -x '$work/control/$script' && sh -n '$work/control/$script'"
+done
+# The scripts' choices, with stand-ins that log their calls for aa-enabled (is AppArmor active?) and, but for
+# the first check, for the parser (does it read the profile?). Nothing is ever loaded into this kernel.
+root="$work/root"
+installed="$root/etc/apparmor.d/halvex"
+mkdir -p "$root/etc/apparmor.d" "$work/standin" "$work/inactive"
+printf '%s\n' '#!/bin/sh' 'echo "$*" >>"$STANDIN_LOG"' \
+  'case "$1" in --skip-kernel-load) [ "$STANDIN_READS" = yes ] ;; esac' >"$work/standin/apparmor_parser"
+printf '%s\n' '#!/bin/sh' '[ "$STANDIN_ACTIVE" = yes ]' | tee "$work/standin/aa-enabled" >"$work/inactive/aa-enabled"
+chmod 755 "$work/standin/apparmor_parser" "$work/standin/aa-enabled" "$work/inactive/aa-enabled"
+maintainer() {  # maintainer READS ACTIVE SCRIPT ARGUMENT
+  : >"$work/calls"
+  env PATH="$work/standin:$PATH" DPKG_ROOT="$root" STANDIN_LOG="$work/calls" STANDIN_READS="$1" \
+    STANDIN_ACTIVE="$2" sh "$work/control/$3" "$4"
+}
+with_this_parser() { env PATH="$work/inactive:$PATH" DPKG_ROOT="$root" sh "$work/control/postinst" configure; }
+placed_by_this_parser() { with_this_parser && cmp -s "$profile" "$installed"; }
+left_out_by_this_parser() { with_this_parser && test ! -e "$installed"; }
+if parse "$profile"; then
+  check "the postinst puts the profile in place where this system's parser reads it" placed_by_this_parser
+else
+  check "the postinst leaves out the profile where this system's parser cannot read it" left_out_by_this_parser
+fi
+loaded() { grep -qx -- "--replace --skip-read-cache --write-cache $installed" "$work/calls"; }
+placed_and_loaded() { maintainer "$1" "$2" postinst configure && cmp -s "$profile" "$installed" && loaded; }
+placed_not_loaded() { maintainer "$1" "$2" postinst configure && cmp -s "$profile" "$installed" && fails loaded; }
+left_out() {
+  cp "$profile" "$installed" && maintainer "$1" "$2" postinst configure && test ! -e "$installed" && fails loaded
+}
+check "AppArmor active and able to read it: the postinst puts the profile in place and loads it" \
+  placed_and_loaded yes yes
+check "AppArmor not active: in place for when it is, not loaded" placed_not_loaded yes no
+check "a parser that cannot read it: no profile, and an earlier one goes" left_out no yes
+removed() { placed_and_loaded yes yes && maintainer yes yes postrm "$1" && test ! -e "$installed" &&
+  grep -qx -- "--remove $installed" "$work/calls"; }
+check "the postrm's remove unloads and deletes the profile" removed remove
+check "the postrm's purge unloads and deletes the profile" removed purge
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures packaging checks failed"
   cat "$work/contents"

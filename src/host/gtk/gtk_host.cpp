@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -277,7 +278,15 @@ void GtkHost::showAbout() {
 Result<Window*> GtkHost::createMainWindow(MainWindowParams params) {
   if (window_) return fail("the main window exists already");
   if (!activated_) return fail("the main window can only be created once the event loop is ready");
-  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(params));
+  // Web content runs confined wherever the sandbox can start. Where it cannot, the page still loads, as
+  // every WebKitGTK 4.1 program loads it by default, rather than leaving the user without the workspace: a
+  // start from the desktop's menu would otherwise show no window and no reason.
+  const std::optional<std::string>& unavailable = sandboxProbe_.failure();
+  if (unavailable) {
+    std::fprintf(stderr, "[halvex] the web content sandbox cannot start (%s); pages run unconfined\n",
+                 unavailable->c_str());
+  }
+  auto created = GtkMainWindow::create(app_.get(), identity_, std::move(params), !unavailable);
   if (!created) return created.error();
   window_ = std::move(created.value());
   // The menu bar and the shortcuts find their actions through the window they act in.

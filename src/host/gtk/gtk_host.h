@@ -13,6 +13,7 @@
 #include "gtk_shared/glib_owners.h"
 #include "host/gtk/desktop_appearance.h"
 #include "host/gtk/main_window.h"
+#include "host/gtk/sandbox_probe.h"
 #include "host/window_host.h"
 
 namespace halvex::host::gtk {
@@ -55,6 +56,8 @@ class GtkHost final : public Host, public EventLoop {
   std::unique_ptr<DesktopAppearance> appearance_;
   gtk_shared::GObjectPtr<GdkPixbuf> logo_;  // the largest icon, for the About dialog
   std::atomic<int> exitStatus_{0};
+  // Started with the host, so that its answer is in by the time the main window wants it.
+  SandboxProbe sandboxProbe_;
 };
 
 }  // namespace halvex::host::gtk

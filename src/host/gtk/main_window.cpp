@@ -45,9 +45,9 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 Result<std::unique_ptr<GtkMainWindow>> GtkMainWindow::create(GtkApplication* app, const AppIdentity& identity,
-                                                             MainWindowParams params) {
+                                                             MainWindowParams params, bool sandboxed) {
   std::unique_ptr<GtkMainWindow> window(new GtkMainWindow(std::move(params)));
-  if (auto built = window->buildWebView(identity); !built) return built.error();
+  if (auto built = window->buildWebView(identity, sandboxed); !built) return built.error();
   window->buildWindow(app);
   window->connectPolicies();
   window->connectInput();

@@ -32,9 +32,9 @@ class BridgePort;
 class GtkMainWindow final : public Window, public WebView, public WindowControls {
  public:
   // Creates the window, its web view and its web context, installs scripts, handlers and policies and
-  // starts loading params.url.
+  // starts loading params.url. `sandboxed` confines the web context's content processes (SandboxProbe).
   static Result<std::unique_ptr<GtkMainWindow>> create(GtkApplication* app, const AppIdentity& identity,
-                                                       MainWindowParams params);
+                                                       MainWindowParams params, bool sandboxed);
   ~GtkMainWindow() override;
 
   // Window
@@ -82,12 +82,14 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
  private:
   explicit GtkMainWindow(MainWindowParams params);
 
-  Result<void> buildWebView(const AppIdentity& identity);
+  Result<void> buildWebView(const AppIdentity& identity, bool sandboxed);
   void buildWindow(GtkApplication* app);
   void connectPolicies();
   void connectInput();
   Result<void> connectBridgeScheme();
   void addUserScripts();
+  // The content processes' sandbox (main_window_sandbox.cpp); before the first web process.
+  void confineWebProcesses(bool sandboxed);
 
   // Signal targets; each static trampoline forwards to one of these.
   void onLoadChanged(WebKitLoadEvent event);

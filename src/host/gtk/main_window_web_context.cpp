@@ -29,7 +29,7 @@ GdkRGBA toGdk(const Rgba& color) {
 
 }  // namespace
 
-Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity) {
+Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity, bool sandboxed) {
   const WindowOptions& options = params_.window;
 
   // The persistent store lives under the user's data directory, named by the application id. WebKit keeps
@@ -48,6 +48,7 @@ Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity) {
   }
   context_ =
       GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  confineWebProcesses(sandboxed);
 
   // The builder may name one extra certificate, trusted for the service host only (demo and test builds).
   if (!settings::kTrustedCert.empty()) {

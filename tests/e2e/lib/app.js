@@ -161,10 +161,16 @@ class App {
     return watcher;
   }
 
-  async webProcessPid() {
-    const children = await childPids(this.pid);
-    const web = children.find((c) => c.name.startsWith('WebKitWebProces'));
-    return web ? web.pid : null;
+  // The web content process runs under bubblewrap, two processes below the app; unconfined it is a child.
+  async webProcessPid(parent = this.pid) {
+    for (const child of await childPids(parent)) {
+      if (child.name.startsWith('WebKitWebProces')) return child.pid;
+      if (child.name === 'bwrap') {
+        const below = await this.webProcessPid(child.pid);
+        if (below) return below;
+      }
+    }
+    return null;
   }
 
   async stop() {

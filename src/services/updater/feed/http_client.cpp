@@ -1,30 +1,34 @@
 #include "services/updater/feed/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "base/ascii.h"
 #include "base/c_owner.h"
 #include "services/updater/errors.h"
+#include "services/updater/feed/curl_library.h"
 
 namespace halvex::updater {
 namespace {
 
-// One owner per curl handle and header list; both are freed on every path out of httpGet.
-using EasyHandle = base::COwner<CURL, curl_easy_cleanup>;
-using HeaderList = base::COwner<curl_slist, curl_slist_free_all>;
-
-// curl_global_init is not safe to race with other curl calls; run it once before the first handle.
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's functions: every caller below runs inside httpGet, after it has loaded the library.
+const CurlLibrary& curl() {
+  return *loadCurl().value();
 }
+
+void cleanupEasy(CURL* handle) {
+  curl().easyCleanup(handle);
+}
+void freeHeaders(curl_slist* list) {
+  curl().slistFreeAll(list);
+}
+
+// One owner per curl handle and header list; both are freed on every path out of httpGet.
+using EasyHandle = base::COwner<CURL, cleanupEasy>;
+using HeaderList = base::COwner<curl_slist, freeHeaders>;
 
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -63,7 +67,7 @@ struct Transfer {
   bool deliverHead() {
     if (!headDelivered) {
       headDelivered = true;
-      curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+      curl().easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
       declined = !sink->onHead(head);
     }
     return !declined;
@@ -82,7 +86,7 @@ struct Transfer {
     std::string_view content = trimBlanks(line);
     if (content.empty()) {
       long status = 0;
-      curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+      curl().easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
       if (status >= 100 && status <= 199) return true;
       following = status >= 300 && status <= 399 && redirecting;
       return following || deliverHead();
@@ -99,7 +103,7 @@ struct Transfer {
   // null when there is none.
   const char* redirectTarget() const {
     char* target = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &target);
+    curl().easyGetinfo(handle, CURLINFO_REDIRECT_URL, &target);
     return target;
   }
 };
@@ -137,7 +141,7 @@ size_t onBodyChunk(char* data, size_t size, size_t count, void* user) {
 
 std::string curlText(CURLcode code, const char* detail) {
   if (detail != nullptr && detail[0] != '\0') return detail;
-  return curl_easy_strerror(code);
+  return curl().easyStrerror(code);
 }
 
 // A proxy string as messages show it: whatever sits between "://" and the last "@" is credentials.
@@ -156,12 +160,12 @@ std::string withoutCredentials(std::string_view proxy) {
 Result<std::optional<std::string>> applyProxy(CURL* handle, const HttpOptions& options,
                                               const std::string& url) {
   if (options.proxy) {
-    curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy->c_str());
+    curl().easySetopt(handle, CURLOPT_PROXY, options.proxy->c_str());
     if (options.proxy->empty()) return std::optional<std::string>();
     return std::optional<std::string>(withoutCredentials(*options.proxy));
   }
   if (options.noProxy) {
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl().easySetopt(handle, CURLOPT_NOPROXY, "*");
     return std::optional<std::string>();
   }
   if (!options.proxyResolver) return std::optional<std::string>();
@@ -170,10 +174,10 @@ Result<std::optional<std::string>> applyProxy(CURL* handle, const HttpOptions& o
   auto proxy = firstUsableProxy(*answers);
   if (!proxy) return proxy.error();
   // The answer is exact: an empty proxy string overrides the environment, an empty exception list too.
-  curl_easy_setopt(handle, CURLOPT_PROXY, proxy->address.c_str());
-  curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy->username ? proxy->username->c_str() : nullptr);
-  curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy->password ? proxy->password->c_str() : nullptr);
+  curl().easySetopt(handle, CURLOPT_PROXY, proxy->address.c_str());
+  curl().easySetopt(handle, CURLOPT_NOPROXY, "");
+  curl().easySetopt(handle, CURLOPT_PROXYUSERNAME, proxy->username ? proxy->username->c_str() : nullptr);
+  curl().easySetopt(handle, CURLOPT_PROXYPASSWORD, proxy->password ? proxy->password->c_str() : nullptr);
   if (proxy->direct()) return std::optional<std::string>();
   return std::optional<std::string>(proxy->address);
 }
@@ -184,7 +188,7 @@ bool failedAtProxy(CURL* handle, CURLcode code) {
   if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY)
     return true;
   long connectStatus = 0;
-  curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+  curl().easyGetinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
   bool tunnelOpen = connectStatus >= 200 && connectStatus <= 299;
   if (connectStatus != 0 && !tunnelOpen) return true;
   return !tunnelOpen && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
@@ -210,8 +214,8 @@ Result<void> validateHeader(const Header& header) {
 }
 
 Result<void> httpGet(const std::string& url, const HttpOptions& options, ResponseSink& sink) {
-  initialiseCurlOnce();
-  EasyHandle easy(curl_easy_init());
+  if (auto library = loadCurl(); !library) return library.error();
+  EasyHandle easy(curl().easyInit());
   if (!easy) return fail("failed to initialise the HTTP client");
   CURL* handle = easy.get();
 
@@ -220,7 +224,7 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
     auto valid = validateHeader(header);
     if (!valid) return valid;
     std::string line = header.first + (header.second.empty() ? ";" : ": " + header.second);
-    curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
+    curl_slist* grown = curl().slistAppend(headerList.get(), line.c_str());
     if (grown == nullptr) return fail(std::string(errors::kInvalidHeaderValue));
     // `grown` is the same list with one more node: hand its ownership over without freeing the old head.
     (void)headerList.release();
@@ -233,28 +237,28 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
   char detail[CURL_ERROR_SIZE] = {};
   const char* protocols = options.allowInsecureTransport ? "http,https" : "https";
 
-  curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+  curl().easySetopt(handle, CURLOPT_HTTPGET, 1L);
+  curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl().easySetopt(handle, CURLOPT_ERRORBUFFER, detail);
   // Also refuses a redirect to another scheme, since every URL of the chain is set here.
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+  curl().easySetopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
   // A proxy's answer to CONNECT is not the server's response: keep it away from the head.
-  curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, options.userAgent.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedTime.count()));
+  curl().easySetopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl().easySetopt(handle, CURLOPT_USERAGENT, options.userAgent.c_str());
+  curl().easySetopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+  curl().easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  curl().easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
+  curl().easySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedTime.count()));
   // Large reads mean fewer callbacks and fewer, larger hash updates on big archives.
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024L);
+  curl().easySetopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024L);
   // CAINFO names the extra certificates; the system store stays trusted through the default CAPATH.
-  if (!options.extraCaFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.extraCaFile.c_str());
-  if (options.acceptInvalidCerts) curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-  if (options.acceptInvalidHostnames) curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBodyChunk);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  if (!options.extraCaFile.empty()) curl().easySetopt(handle, CURLOPT_CAINFO, options.extraCaFile.c_str());
+  if (options.acceptInvalidCerts) curl().easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+  if (options.acceptInvalidHostnames) curl().easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl().easySetopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine);
+  curl().easySetopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl().easySetopt(handle, CURLOPT_WRITEFUNCTION, onBodyChunk);
+  curl().easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
 
   // The total time-out covers the whole chain and its proxy lookups, as it would if libcurl followed the
   // redirects itself.
@@ -265,12 +269,12 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
     if (!proxy) return proxy.error();
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
-    curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
+    curl().easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
+    curl().easySetopt(handle, CURLOPT_URL, target.c_str());
     transfer.following = false;
     detail[0] = '\0';
 
-    CURLcode code = curl_easy_perform(handle);
+    CURLcode code = curl().easyPerform(handle);
     if (transfer.failure) return *transfer.failure;
     if (transfer.declined) return {};
     if (code != CURLE_OK) {
