@@ -22,7 +22,9 @@ class Bridge;
 
 namespace halvex::host {
 
-enum class PageLoad { Started, Finished };
+// Started at each commit; Finished when a load ends with its page shown, Failed when it ended in a failure,
+// WebKit's own error page in its place included.
+enum class PageLoad { Started, Finished, Failed };
 
 // A native drag over the web view. Positions are in logical pixels from the web view's top-left corner.
 struct DragDropEvent {

@@ -74,7 +74,8 @@ TEST(Windows, ThePageLibraryIsCompactAndComplete) {
   }
 }
 
-// The proof of a first start: the main window's page committed and then finished loading, counted once.
+// The proof of a first start: the main window's page committed and then finished loading, counted once; a
+// failed load, the error page shown for it included, proves nothing.
 TEST(Windows, TheFirstPageLoadIsReportedOnceAfterACommit) {
   testing::FakeHost host;
   Builder builder("k");
@@ -90,6 +91,10 @@ TEST(Windows, TheFirstPageLoadIsReportedOnceAfterACommit) {
   ASSERT_TRUE(pageLoad);
   pageLoad(host::PageLoad::Finished, "https://workspace.example/app");
   EXPECT_EQ(loaded, 0) << "a load that ended before anything committed";
+  pageLoad(host::PageLoad::Failed, "https://workspace.example/app");
+  pageLoad(host::PageLoad::Started, "https://workspace.example/app");
+  pageLoad(host::PageLoad::Failed, "https://workspace.example/app");
+  EXPECT_EQ(loaded, 0) << "the engine's error page in place of the workspace";
   pageLoad(host::PageLoad::Started, "https://workspace.example/app");
   EXPECT_EQ(loaded, 0);
   pageLoad(host::PageLoad::Finished, "https://workspace.example/app");

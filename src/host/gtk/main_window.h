@@ -93,6 +93,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
 
   // Signal targets; each static trampoline forwards to one of these.
   void onLoadChanged(WebKitLoadEvent event);
+  bool onLoadFailed();
   void onAddressChanged();
   bool onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const;
   void onWebProcessTerminated(WebKitWebProcessTerminationReason reason);
@@ -140,7 +141,9 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   PendingScripts pending_;
   CommittedPage committed_;
   CrashGuard crashGuard_;
-  ClickCounter clicks_;  // the page's `detail` of the extra buttons
+  ClickCounter clicks_;            // the page's `detail` of the extra buttons
+  bool loadFailed_ = false;        // since the last commit, a load failed
+  bool showingErrorPage_ = false;  // the committed page is WebKit's error page
   bool fullScreen_ = false;
   bool minimized_ = false;
   bool destroyed_ = false;

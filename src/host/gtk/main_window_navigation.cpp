@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/c_boundary.h"
 #include "host/gtk/bridge_port.h"
@@ -28,6 +29,7 @@ bool isAttachment(WebKitURIResponse* response) {
 
 void GtkMainWindow::connectPolicies() {
   connectSignal<"load-changed", &GtkMainWindow::onLoadChanged, WebKitLoadEvent>(view_, this);
+  connectSignal<"load-failed", &GtkMainWindow::onLoadFailed, WebKitLoadEvent, gchar*, GError*>(view_, this);
   // The address the engine reports may belong to a load that has not committed: CommittedPage sorts it.
   connectSignal<"notify::uri", &GtkMainWindow::onAddressChanged, GParamSpec*>(view_, this);
   g_signal_connect(view_, "decide-policy",
@@ -63,14 +65,24 @@ void GtkMainWindow::onLoadChanged(WebKitLoadEvent event) {
   if (event == WEBKIT_LOAD_STARTED) {
     committed_.loadStarted();
   } else if (event == WEBKIT_LOAD_COMMITTED) {
+    // The first commit after a failure is WebKit's error page for it.
+    showingErrorPage_ = std::exchange(loadFailed_, false);
     committed_.committed(current);
     if (params_.bridge) params_.bridge->onPageCommitted(*port_);
     if (params_.hooks.pageLoad) params_.hooks.pageLoad(PageLoad::Started, current);
     for (const auto& script : pending_.release()) runNow(script);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     committed_.loadEnded();
-    if (params_.hooks.pageLoad) params_.hooks.pageLoad(PageLoad::Finished, current);
+    const bool failed = loadFailed_ || showingErrorPage_;
+    if (params_.hooks.pageLoad)
+      params_.hooks.pageLoad(failed ? PageLoad::Failed : PageLoad::Finished, current);
   }
+}
+
+bool GtkMainWindow::onLoadFailed() {
+  loadFailed_ = true;
+  // WebKit's error page says what went wrong.
+  return false;
 }
 
 void GtkMainWindow::onAddressChanged() {

@@ -65,7 +65,13 @@ async function startDesktop(baseEnv, { backend = 'x11', closeHelper, input: inpu
       started.push(input.pid);
       await input.ready();
     }
-    const out = await runChecked('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { env });
+    // The bus and the services it starts (the accessibility bus among them, which puts its socket in the
+    // runtime folder) keep to the run's own runtime folder, not the compositor's, which belongs to the
+    // compositor's user: an app with fewer rights could not reach that socket, and WebKit's sandbox, which
+    // binds it, would stop the app.
+    const busEnv = { ...env, XDG_RUNTIME_DIR: baseEnv.XDG_RUNTIME_DIR || env.XDG_RUNTIME_DIR };
+    const out = await runChecked('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'],
+      { env: busEnv });
     const [address, pid] = out.trim().split('\n');
     started.push(Number(pid));
     env.DBUS_SESSION_BUS_ADDRESS = address.trim();

@@ -47,7 +47,9 @@ function namespaceCommand(argv) {
   const ip = ipCommand();
   if (!ip) return { why: 'the ip command (package iproute2, see scripts/setup) is missing' };
   const common = ['--net', '--mount', '--propagation', 'private'];
-  const lo = `${ip} link set lo up`;
+  // X servers' sockets are paths as well as abstract names, and the web content sandbox can only use the
+  // path: a folder of the run's own keeps one run's Xvfb from taking another's socket path.
+  const lo = `${ip} link set lo up && mkdir -p -m 1777 /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix`;
   const inside = (args) => (process.getuid() === 0
     ? ['unshare', ...common, '--', 'sh', '-c', `${lo} && exec "$@"`, 'sh', ...args]
     : ['unshare', '--map-root-user', ...common, '--', 'sh', '-c',

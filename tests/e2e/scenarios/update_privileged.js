@@ -141,11 +141,26 @@ polkit.addRule(function(action, subject) {
       fs.chmodSync(t.work, 0o711);
       const home = t.makeHome('nobody');
       await runChecked('chown', ['-R', 'nobody:nogroup', home]);
-      const nobodyFolders = { HOME: home, XDG_RUNTIME_DIR: path.join(home, 'runtime'),
-        XDG_CACHE_HOME: path.join(home, 'cache'), XDG_CONFIG_HOME: path.join(home, 'config'),
-        XDG_DATA_HOME: path.join(home, 'data') };
-      const busOut = await runChecked(kAsNobody[0], [...kAsNobody.slice(1), 'dbus-daemon', '--session', '--fork',
-        '--print-address=1', '--print-pid=1'], { env: { ...t.desktopEnv, ...nobodyFolders } });
+      // nobody's bus activates no services, so nobody's app runs without an accessibility bus: in this run's
+      // namespaces WebKit's sandbox cannot bind that bus's socket for nobody's web process (bwrap: "Can't
+      // mkdir parents"), which a user's own session does not meet, and this scenario reads no dialog through
+      // it.
+      const busConfig = path.join(t.work, 'nobody-session.conf');
+      fs.writeFileSync(busConfig, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+`, { mode: 0o644 });
+      const busEnv = { ...t.desktopEnv, HOME: home };
+      for (const name of ['XDG_RUNTIME_DIR', 'XDG_CACHE_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_STATE_HOME']) {
+        delete busEnv[name];
+      }
+      const busOut = await runChecked(kAsNobody[0], [...kAsNobody.slice(1), 'dbus-daemon', `--config-file=${busConfig}`,
+        '--fork', '--print-address=1', '--print-pid=1'], { env: busEnv });
       const [busAddress, busPid] = busOut.trim().split('\n');
       cleanups.push(() => stopPid(Number(busPid)));
 
