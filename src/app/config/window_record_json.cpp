@@ -33,9 +33,8 @@ namespace halvex::app {
 
 using base::decodeRecord;
 using base::decodeValue;
-using base::EncodeTag;
 using base::encodeRecord;
-using base::encodeValue;
+using base::EncodeTag;
 using base::field;
 using base::FieldCodec;
 using base::invalidType;
@@ -146,10 +145,7 @@ nlohmann::ordered_json encodeValue(const WindowUrl& value, EncodeTag) {
   return value.text;
 }
 
-
-
 namespace {
-
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -205,8 +201,6 @@ Result<void> decodeValue(const JsonValue& value, Color& out, std::string_view fi
 nlohmann::ordered_json encodeValue(const Color& value, EncodeTag) {
   return nlohmann::ordered_json::array({value.red, value.green, value.blue, value.alpha});
 }
-
-
 
 // ---- nested records ---------------------------------------------------------------------------------------
 
