@@ -8,7 +8,6 @@
 // its arguments, and the page library's test holds each call the library makes to them.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,20 +20,27 @@
 
 namespace halvex::services {
 
+// The one entry of a built-in grant's scope: under `key`, an address of the workspace's own origin with the
+// path pattern `path` (the policy prefixes the origin, which only it knows).
+struct WorkspaceScope {
+  std::string_view key;
+  std::string_view path;
+};
+
 // How the built-in policy treats a command. `reason` is why: the policy's justification, kept as data
 // beside the command so that a grant cannot be added without one.
 struct BuiltInGrant {
   bool granted = false;
-  // The built-in policy's scope that narrows the grant, if any.
-  std::optional<std::uint64_t> scopeId;
+  // The scope that narrows the grant, if any.
+  std::optional<WorkspaceScope> scope;
   std::string_view reason;
 };
 
 constexpr BuiltInGrant grantedBecause(std::string_view reason) {
   return {true, std::nullopt, reason};
 }
-constexpr BuiltInGrant grantedWithin(std::uint64_t scopeId, std::string_view reason) {
-  return {true, scopeId, reason};
+constexpr BuiltInGrant grantedWithin(WorkspaceScope scope, std::string_view reason) {
+  return {true, scope, reason};
 }
 constexpr BuiltInGrant refusedBecause(std::string_view reason) {
   return {false, std::nullopt, reason};

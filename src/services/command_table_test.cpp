@@ -21,7 +21,9 @@ void record(const std::shared_ptr<Calls>& calls, ipc::Request request, ipc::Resp
 const CommandRows<Calls>& rows() {
   static const CommandRows<Calls> kRows = {
       {.name = "first", .handler = record, .builtIn = grantedBecause("the page needs it")},
-      {.name = "not_here", .handler = nullptr, .builtIn = grantedWithin(3, "only some addresses")},
+      {.name = "not_here",
+       .handler = nullptr,
+       .builtIn = grantedWithin({.key = "url", .path = "/some/*"}, "only some addresses")},
       {.name = "second", .handler = record, .builtIn = refusedBecause("native only")},
   };
   return kRows;
@@ -102,8 +104,9 @@ TEST(CommandTable, ThePolicyViewKeepsEveryRowInOrderWithItsGrant) {
   ASSERT_EQ(permissions.size(), 3u);
   EXPECT_EQ(permissions[1].command, "not_here");
   EXPECT_TRUE(permissions[1].builtIn.granted);
-  EXPECT_EQ(permissions[1].builtIn.scopeId, 3u);
-  EXPECT_EQ(permissions[0].builtIn.scopeId, std::nullopt);
+  ASSERT_TRUE(permissions[1].builtIn.scope);
+  EXPECT_EQ(permissions[1].builtIn.scope->path, "/some/*");
+  EXPECT_FALSE(permissions[0].builtIn.scope);
   EXPECT_FALSE(permissions[2].builtIn.granted);
   EXPECT_EQ(permissions[2].builtIn.reason, "native only");
 }

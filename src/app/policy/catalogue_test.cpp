@@ -136,22 +136,32 @@ TEST(CatalogueOf, StandInsAllowAnotherCommandAndScopePermissionsCarryOnlyTheirSc
 }
 
 // The grant table holds exactly the commands whose rows say they are granted, each narrowed to the scope
-// its row names.
+// its row names: that scope's one entry, an address of the workspace's origin.
 TEST(Catalogue, TheGrantedCommandsAreThoseTheServicesRowsGrant) {
-  std::map<std::string, std::optional<std::uint64_t>> fromRows;
+  std::map<std::string, std::optional<Json>> fromRows;
   for (const services::ServiceRecord& record : services::shippedServices()) {
     for (const services::CommandPermission& command : record.permissions.commands) {
-      if (command.builtIn.granted) {
-        fromRows["plugin:" + record.name + "|" + std::string(command.command)] = command.builtIn.scopeId;
+      if (!command.builtIn.granted) continue;
+      std::optional<Json> entry;
+      if (const auto& scope = command.builtIn.scope) {
+        entry = Json{{std::string(scope->key), "https://work.halvex.test" + std::string(scope->path)}};
       }
+      fromRows["plugin:" + record.name + "|" + std::string(command.command)] = entry;
     }
   }
   auto policy = buildCapabilityPolicy("work.halvex.test");
   ASSERT_TRUE(policy.ok()) << policy.error().message;
-  std::map<std::string, std::optional<std::uint64_t>> granted;
+  std::map<std::string, std::optional<Json>> granted;
   for (const auto& [command, grants] : policy->tables().allowed) {
     ASSERT_FALSE(grants.empty()) << command;
-    granted[command] = grants.front().scopeId;
+    std::optional<Json> entry;
+    if (const auto id = grants.front().scopeId) {
+      const auto& scopes = policy->tables().commandScopes;
+      ASSERT_TRUE(scopes.contains(*id)) << command;
+      ASSERT_EQ(scopes.at(*id).allow.size(), 1u) << command;
+      entry = Json(scopes.at(*id).allow.front());
+    }
+    granted[command] = entry;
   }
   EXPECT_EQ(granted, fromRows);
 }

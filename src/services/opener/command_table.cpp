@@ -16,11 +16,12 @@ const services::CommandRows<CommandState>& commandRows() {
      .builtIn = refusedBecause("the workspace never opens local files")},
     // Connecting a mail account goes through the provider's sign-in page, which must run in the user's real
     // browser (providers refuse embedded web views). The scope keeps it to the service's own connection
-    // pages, so the page cannot launch arbitrary addresses.
+    // pages, so the page cannot launch arbitrary addresses (no mail, telephone or other web addresses).
     {.name = "open_url",
      .args = {argument("url", "string"), optionalArgument("with", "string", "the default application")},
      .handler = openUrl,
-     .builtIn = grantedWithin(kMailConnectScope, "mail-account connection in the user's browser")},
+     .builtIn = grantedWithin({.key = "url", .path = "/api/mail/connect/*"},
+                              "mail-account connection in the user's browser")},
     {.name = "reveal_item_in_dir", .args = {argument("paths", "string[]")}, .handler = revealItemInDir,
      .builtIn = refusedBecause("the workspace never shows local files")},
   };
