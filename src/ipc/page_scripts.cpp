@@ -101,24 +101,7 @@ std::string pageLibraryScript() {
     const std::string name = "library_" + std::string(module);
     text = fillRaw(std::move(text), name, script(name));
   }
-  return compactScript(text);
-}
-
-std::string compactScript(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) continue;
-    line.remove_prefix(start);
-    if (line.starts_with("//")) continue;
-    if (!out.empty()) out += '\n';
-    out.append(line);
-  }
-  return out;
+  return text;
 }
 
 std::vector<InitScript> buildInitScripts(const ScriptListInputs& inputs) {

@@ -36,10 +36,6 @@ InitScript zoomKeysScript();
 
 // The core bundle of the page library: defines `__BRIDGE__` with its modules (scripts/library*.js).
 std::string pageLibraryScript();
-// A library text as pages receive it: every page parses it on every load, so the lines that hold only a
-// comment, blank lines and indentation are dropped. The library keeps each string and template literal on
-// one line, which makes this safe.
-std::string compactScript(std::string_view text);
 
 struct ScriptListInputs {
   std::string windowLabel;

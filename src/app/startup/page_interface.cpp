@@ -18,7 +18,7 @@ std::vector<std::string> pageInterfaceScripts() {
   // what gives the page its members in name order, as the core bundle's own are.
   std::ranges::sort(modules, {}, [](const auto& module) { return std::string_view(module.first); });
   std::vector<std::string> scripts = {ipc::pageLibraryScript()};
-  for (const auto& [name, module] : modules) scripts.push_back(ipc::compactScript(module));
+  for (const auto& [name, module] : modules) scripts.push_back(module);
   return scripts;
 }
 

@@ -6,7 +6,7 @@
 
 namespace halvex::app {
 
-// The page library's scripts in injection order, compacted: the core bundle that defines `__BRIDGE__`, then
+// The page library's scripts in injection order: the core bundle that defines `__BRIDGE__`, then
 // the modules of the shipped services that have one, in the order of their names (dialog, notification,
 // opener, updater), which is the order in which the page sees the members they add to `__BRIDGE__`.
 std::vector<std::string> pageInterfaceScripts();

@@ -69,18 +69,13 @@ TEST(Windows, ThePageLibraryLoadsTheCoreBundleThenDialogNotificationOpenerUpdate
   EXPECT_EQ(modules, (std::vector<std::string>{"DIALOG", "NOTIFICATION", "OPENER", "UPDATER"}));
 }
 
-TEST(Windows, ThePageLibraryIsCompactAndComplete) {
+TEST(Windows, ThePageLibraryIsComplete) {
   const std::vector<std::string> library = pageInterfaceScripts();
   std::size_t modules = 0;
   for (const services::ServiceRecord& service : services::shippedServices())
     modules += service.pageModule ? 1 : 0;
   ASSERT_EQ(library.size(), 1 + modules);
-  for (const std::string& script : library) {
-    EXPECT_EQ(script.find("__RAW_"), std::string::npos);
-    EXPECT_EQ(script.find("\n//"), std::string::npos) << "comment lines are dropped";
-    EXPECT_EQ(script.find("\n "), std::string::npos) << "indentation is dropped";
-    EXPECT_EQ(script.find("\n\n"), std::string::npos) << "blank lines are dropped";
-  }
+  for (const std::string& script : library) EXPECT_EQ(script.find("__RAW_"), std::string::npos);
   for (const char* module : {"const core =", "const dpi =", "const event =", "const mocks =", "const image =",
                              "const windowModule =", "const webview =", "const webviewWindow =",
                              "const app =", "const path =", "const menu =", "const tray ="}) {

@@ -6,9 +6,6 @@
 // made with `mapList` (a patched Array.prototype iterator or setter never runs), answers are read by index
 // rather than destructured. The internals' `invoke` and friends are looked up per call, so that the mocks
 // module can stand in for them in pages without the native side.
-//
-// The text is injected into every page: comment lines and indentation are dropped when it is assembled, so
-// keep every string and template literal on one line.
 var __BRIDGE_IIFE__ = (function () {
   'use strict'
   const apply = Reflect.apply
