@@ -94,14 +94,15 @@ InitScript zoomKeysScript() {
   return InitScript{withOsName(script("zoom_keys")), true};
 }
 
-std::string pageLibraryScript() {
-  std::string text = script("library");
-  for (std::string_view module :
-       {"core", "dpi", "event", "mocks", "image", "window", "webview", "app", "path", "menu", "tray"}) {
-    const std::string name = "library_" + std::string(module);
-    text = fillRaw(std::move(text), name, script(name));
-  }
-  return text;
+std::string pageLibraryScript(std::span<const LibraryPart> parts) {
+  std::string assigned;
+  const auto assign = [&assigned](std::string_view name, std::string_view text) {
+    assigned.append("parts.").append(name).append(" = ").append(text).append(";\n");
+  };
+  assign("core", embeddedScript("library_core"));
+  assign("mocks", embeddedScript("library_mocks"));
+  for (const LibraryPart& part : parts) assign(part.name, part.text);
+  return fillRaw(script("library"), "library_parts", assigned);
 }
 
 std::vector<InitScript> buildInitScripts(const ScriptListInputs& inputs) {

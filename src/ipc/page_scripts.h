@@ -4,6 +4,7 @@
 // the host registers the returned list, in order, as document-start user scripts.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,15 @@ std::vector<std::string> builtInServicePageScripts();
 // The zoom-shortcut script, for the web view's extra scripts when zoom hot keys are enabled.
 InitScript zoomKeysScript();
 
-// The core bundle of the page library: defines `__BRIDGE__` with its modules (scripts/library*.js).
-std::string pageLibraryScript();
+// A part of the page library, "(need, lib) => exports" (scripts/library.js says what it may use and give).
+struct LibraryPart {
+  std::string_view name;
+  std::string_view text;
+};
+
+// The core bundle of the page library: defines `__BRIDGE__` with its modules, from its own parts
+// (scripts/library_core.js and library_mocks.js) and the services' `parts`.
+std::string pageLibraryScript(std::span<const LibraryPart> parts);
 
 struct ScriptListInputs {
   std::string windowLabel;

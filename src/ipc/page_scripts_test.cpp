@@ -45,7 +45,7 @@ TEST(PageScripts, TheListRunsShimPresenceInvokeMetadataInitServicesLibraryThenEx
 }
 
 TEST(PageScripts, ThePageLibraryHasEveryModuleFilledIn) {
-  const std::string library = pageLibraryScript();
+  const std::string library = pageLibraryScript({});
   EXPECT_EQ(library.find("__RAW_"), std::string::npos);
   EXPECT_NE(library.find("var __BRIDGE_IIFE__ = (function () {\n  'use strict'"), std::string::npos);
   EXPECT_TRUE(library.ends_with("window.__BRIDGE__ = __BRIDGE_IIFE__\n"))

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ipc/page_scripts.h"
+#include "services/registry/page_library_parts.h"
 #include "services/registry/shipped_services.h"
 
 namespace halvex::app {
@@ -17,7 +18,7 @@ std::vector<std::string> pageInterfaceScripts() {
   // Each module adds the `__BRIDGE__` member named after its service, so injecting them in name order is
   // what gives the page its members in name order, as the core bundle's own are.
   std::ranges::sort(modules, {}, [](const auto& module) { return std::string_view(module.first); });
-  std::vector<std::string> scripts = {ipc::pageLibraryScript()};
+  std::vector<std::string> scripts = {ipc::pageLibraryScript(services::pageLibraryParts())};
   for (const auto& [name, module] : modules) scripts.push_back(module);
   return scripts;
 }

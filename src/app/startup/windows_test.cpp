@@ -12,6 +12,7 @@
 #include "app/startup/fake_host_for_tests.h"
 #include "app/startup/page_interface.h"
 #include "ipc/page_scripts.h"
+#include "services/registry/page_library_parts.h"
 #include "services/registry/shipped_services.h"
 
 namespace halvex::app {
@@ -76,10 +77,11 @@ TEST(Windows, ThePageLibraryIsComplete) {
     modules += service.pageModule ? 1 : 0;
   ASSERT_EQ(library.size(), 1 + modules);
   for (const std::string& script : library) EXPECT_EQ(script.find("__RAW_"), std::string::npos);
-  for (const char* module : {"const core =", "const dpi =", "const event =", "const mocks =", "const image =",
-                             "const windowModule =", "const webview =", "const webviewWindow =",
-                             "const app =", "const path =", "const menu =", "const tray ="}) {
-    EXPECT_NE(library[0].find(module), std::string::npos) << module;
+  ASSERT_FALSE(services::pageLibraryParts().empty());
+  for (const ipc::LibraryPart& part : services::pageLibraryParts()) {
+    EXPECT_NE(library[0].find("parts." + std::string(part.name) + " = " + std::string(part.text)),
+              std::string::npos)
+        << part.name;
   }
 }
 

@@ -186,13 +186,23 @@ function loadService(page, name, templates = {}, replacements = {}) {
   page.run(`(function () { ${text} })();`)
 }
 
-const libraryModules = ['core', 'dpi', 'event', 'mocks', 'image', 'window', 'webview', 'app', 'path', 'menu', 'tray']
+// The page library's parts: core and mocks beside the library, then every service's (services/{name}/
+// {part}_library.js), by file name.
+function libraryParts() {
+  const parts = [['core', source('library_core')], ['mocks', source('library_mocks')]]
+  for (const service of fs.readdirSync(servicesDir).sort()) {
+    const folder = path.join(servicesDir, service)
+    if (!fs.statSync(folder).isDirectory()) continue
+    for (const file of fs.readdirSync(folder).sort()) {
+      if (file.endsWith('_library.js')) parts.push([file.slice(0, -'_library.js'.length), fs.readFileSync(path.join(folder, file), 'utf8')])
+    }
+  }
+  return parts
+}
 
 // The core bundle of the page library, assembled as the native side assembles it.
 function librarySource() {
-  const raws = {}
-  for (const name of libraryModules) raws[`library_${name}`] = source(`library_${name}`)
-  return fill(source('library'), {}, raws)
+  return fill(source('library'), {}, { library_parts: libraryParts().map(([name, text]) => `parts.${name} = ${text};`).join('\n') })
 }
 
 // The bundle of the page library's module of a service (services/{name}/{name}_module.js).
