@@ -1,5 +1,6 @@
 #include "ipc/command.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "ipc/channel.h"
@@ -8,6 +9,19 @@
 namespace halvex::ipc {
 
 Result<const Json*> Request::findArg(std::string_view key, bool required) const {
+  if (declaredArgs) {
+    const auto spec = std::find_if(declaredArgs->begin(), declaredArgs->end(),
+                                   [key](const ArgSpec& declared) { return declared.key == key; });
+    if (spec == declaredArgs->end()) {
+      return fail("command " + shortCommand + " reads key " + std::string(key) +
+                  ", which it does not declare");
+    }
+    if (spec->required != required) {
+      return fail("command " + shortCommand + " reads key " + std::string(key) + " as " +
+                  (required ? "required" : "optional") + ", which it declares " +
+                  (spec->required ? "required" : "optional"));
+    }
+  }
   if (std::holds_alternative<Bytes>(body)) {
     return fail("command " + shortCommand + " expected a value for key " + std::string(key) +
                 " but the IPC call used a bytes payload");

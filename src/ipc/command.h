@@ -40,6 +40,16 @@ class Channel;
 class ParkedPayloads;
 class WebViewPort;
 
+// One argument of a command as its row declares it (services/command_table.h): the key the page sends, the
+// value's type as the shipped permission surface names it, and whether the page must send it; for an
+// optional argument, what its absence means.
+struct ArgSpec {
+  std::string_view key;
+  std::string_view type;
+  bool required = true;
+  std::string_view whenAbsent = {};
+};
+
 // The body of a call: any JSON value, or raw bytes ("application/octet-stream").
 using Body = std::variant<Json, Bytes>;
 
@@ -62,6 +72,10 @@ struct Request {
   std::shared_ptr<WebViewPort> webview;
   // The table of parked channel payloads (null in unit tests that use no channel).
   std::shared_ptr<ParkedPayloads> parked;
+  // The arguments the command's row declares. A handler reads only those, each as declared (required or
+  // optional); reading another is a fault of the handler, answered as an error. Null: nothing is checked
+  // (calls that reach a handler without a row).
+  std::shared_ptr<const std::vector<ArgSpec>> declaredArgs;
 
   // Argument access by key. The four failures, as the page receives them:
   //   raw body:       "command {command} expected a value for key {key} but the IPC call used a bytes

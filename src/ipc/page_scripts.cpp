@@ -94,31 +94,15 @@ InitScript zoomKeysScript() {
   return InitScript{withOsName(script("zoom_keys")), true};
 }
 
-std::string pageLibraryScript() {
-  std::string text = script("library");
-  for (std::string_view module :
-       {"core", "dpi", "event", "mocks", "image", "window", "webview", "app", "path", "menu", "tray"}) {
-    const std::string name = "library_" + std::string(module);
-    text = fillRaw(std::move(text), name, script(name));
-  }
-  return compactScript(text);
-}
-
-std::string compactScript(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) continue;
-    line.remove_prefix(start);
-    if (line.starts_with("//")) continue;
-    if (!out.empty()) out += '\n';
-    out.append(line);
-  }
-  return out;
+std::string pageLibraryScript(std::span<const LibraryPart> parts) {
+  std::string assigned;
+  const auto assign = [&assigned](std::string_view name, std::string_view text) {
+    assigned.append("parts.").append(name).append(" = ").append(text).append(";\n");
+  };
+  assign("core", embeddedScript("library_core"));
+  assign("mocks", embeddedScript("library_mocks"));
+  for (const LibraryPart& part : parts) assign(part.name, part.text);
+  return fillRaw(script("library"), "library_parts", assigned);
 }
 
 std::vector<InitScript> buildInitScripts(const ScriptListInputs& inputs) {

@@ -4,6 +4,7 @@
 // the host registers the returned list, in order, as document-start user scripts.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,15 @@ std::vector<std::string> builtInServicePageScripts();
 // The zoom-shortcut script, for the web view's extra scripts when zoom hot keys are enabled.
 InitScript zoomKeysScript();
 
-// The core bundle of the page library: defines `__BRIDGE__` with its modules (scripts/library*.js).
-std::string pageLibraryScript();
-// A library text as pages receive it: every page parses it on every load, so the lines that hold only a
-// comment, blank lines and indentation are dropped. The library keeps each string and template literal on
-// one line, which makes this safe.
-std::string compactScript(std::string_view text);
+// A part of the page library, "(need, lib) => exports" (scripts/library.js says what it may use and give).
+struct LibraryPart {
+  std::string_view name;
+  std::string_view text;
+};
+
+// The core bundle of the page library: defines `__BRIDGE__` with its modules, from its own parts
+// (scripts/library_core.js and library_mocks.js) and the services' `parts`.
+std::string pageLibraryScript(std::span<const LibraryPart> parts);
 
 struct ScriptListInputs {
   std::string windowLabel;

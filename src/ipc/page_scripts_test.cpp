@@ -44,19 +44,11 @@ TEST(PageScripts, TheListRunsShimPresenceInvokeMetadataInitServicesLibraryThenEx
   EXPECT_FALSE(list[10].mainFrameOnly);
 }
 
-TEST(PageScripts, CompactingDropsCommentLinesBlankLinesAndIndentationOnly) {
-  EXPECT_EQ(compactScript("// head\n\nconst a = 'x // y' // tail\n  \t// indented comment\n\t  f(a)\n   \n"),
-            "const a = 'x // y' // tail\nf(a)");
-  EXPECT_EQ(compactScript(""), "");
-  EXPECT_EQ(compactScript("x\n/* block */\n"), "x\n/* block */");
-}
-
 TEST(PageScripts, ThePageLibraryHasEveryModuleFilledIn) {
-  const std::string library = pageLibraryScript();
+  const std::string library = pageLibraryScript({});
   EXPECT_EQ(library.find("__RAW_"), std::string::npos);
-  EXPECT_TRUE(library.starts_with("var __BRIDGE_IIFE__ = (function () {\n'use strict'"))
-      << library.substr(0, 80);
-  EXPECT_TRUE(library.ends_with("window.__BRIDGE__ = __BRIDGE_IIFE__"))
+  EXPECT_NE(library.find("var __BRIDGE_IIFE__ = (function () {\n  'use strict'"), std::string::npos);
+  EXPECT_TRUE(library.ends_with("window.__BRIDGE__ = __BRIDGE_IIFE__\n"))
       << library.substr(library.size() - 80);
 }
 

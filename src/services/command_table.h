@@ -1,12 +1,13 @@
 // A service's commands as one declarative table, and what is derived from it.
 //
-// Every service lists each command of its permission manifest in one table: the command name, its handler,
-// and whether the built-in policy grants it to the workspace's pages and why. The dispatcher's command table
-// and the policy's catalogue and grants are all derived from these rows, so a new command is one row in its
-// service's folder. The permission that allows a command is named after it (allowPermission).
+// Every service lists each command of its permission manifest in one table: the command name, the arguments
+// the page sends, its handler, and whether the built-in policy grants it to the workspace's pages and why.
+// The dispatcher's command table and the policy's catalogue and grants are all derived from these rows, so a
+// new command is one row in its service's folder. The permission that allows a command is named after it
+// (allowPermission). The shipped permission surface (app/policy/shipped_surface.txt) lists every row with
+// its arguments, and the page library's test holds each call the library makes to them.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,20 +20,27 @@
 
 namespace halvex::services {
 
+// The one entry of a built-in grant's scope: under `key`, an address of the workspace's own origin with the
+// path pattern `path` (the policy prefixes the origin, which only it knows).
+struct WorkspaceScope {
+  std::string_view key;
+  std::string_view path;
+};
+
 // How the built-in policy treats a command. `reason` is why: the policy's justification, kept as data
 // beside the command so that a grant cannot be added without one.
 struct BuiltInGrant {
   bool granted = false;
-  // The built-in policy's scope that narrows the grant, if any.
-  std::optional<std::uint64_t> scopeId;
+  // The scope that narrows the grant, if any.
+  std::optional<WorkspaceScope> scope;
   std::string_view reason;
 };
 
 constexpr BuiltInGrant grantedBecause(std::string_view reason) {
   return {true, std::nullopt, reason};
 }
-constexpr BuiltInGrant grantedWithin(std::uint64_t scopeId, std::string_view reason) {
-  return {true, scopeId, reason};
+constexpr BuiltInGrant grantedWithin(WorkspaceScope scope, std::string_view reason) {
+  return {true, scope, reason};
 }
 constexpr BuiltInGrant refusedBecause(std::string_view reason) {
   return {false, std::nullopt, reason};
@@ -43,10 +51,21 @@ template <class Env>
 using CommandHandler = void (*)(const std::shared_ptr<Env>& env, ipc::Request request,
                                 ipc::Responder responder);
 
+// A required argument of `type`, and an optional one, with what its absence means.
+constexpr ipc::ArgSpec argument(std::string_view key, std::string_view type) {
+  return {key, type, true, {}};
+}
+constexpr ipc::ArgSpec optionalArgument(std::string_view key, std::string_view type,
+                                        std::string_view whenAbsent) {
+  return {key, type, false, whenAbsent};
+}
+
 template <class Env>
 struct CommandRow {
   // The page calls it as "plugin:{service}|{name}".
   std::string_view name;
+  // What the page sends, in the order the handler reads it. The handler reads nothing else.
+  std::vector<ipc::ArgSpec> args = {};
   // Null for a command of the manifest that this platform does not implement: the permission stays in the
   // manifest, and the dispatcher answers "Command {name} not found".
   CommandHandler<Env> handler = nullptr;
@@ -68,6 +87,7 @@ inline std::string allowPermission(std::string_view command) {
 struct CommandPermission {
   std::string_view command;
   BuiltInGrant builtIn;
+  std::vector<ipc::ArgSpec> args = {};
 };
 
 // A permission named after something that is not a command of the manifest: it allows another command
@@ -101,7 +121,7 @@ template <class Env>
 std::vector<CommandPermission> commandPermissions(const CommandRows<Env>& rows) {
   std::vector<CommandPermission> out;
   out.reserve(rows.size());
-  for (const CommandRow<Env>& row : rows) out.push_back({row.name, row.builtIn});
+  for (const CommandRow<Env>& row : rows) out.push_back({row.name, row.builtIn, row.args});
   return out;
 }
 
@@ -111,10 +131,12 @@ ipc::CommandTable bindCommands(const CommandRows<Env>& rows, std::shared_ptr<Env
   ipc::CommandTable table;
   for (const CommandRow<Env>& row : rows) {
     if (row.handler == nullptr) continue;
-    table.add(std::string(row.name),
-              [env, handler = row.handler](ipc::Request request, ipc::Responder responder) {
-                handler(env, std::move(request), std::move(responder));
-              });
+    table.add(std::string(row.name), [env, handler = row.handler,
+                                      args = std::make_shared<const std::vector<ipc::ArgSpec>>(row.args)](
+                                         ipc::Request request, ipc::Responder responder) {
+      request.declaredArgs = args;
+      handler(env, std::move(request), std::move(responder));
+    });
   }
   return table;
 }

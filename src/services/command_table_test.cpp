@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <variant>
+#include <vector>
+
 namespace halvex::services {
 namespace {
 
@@ -17,7 +21,9 @@ void record(const std::shared_ptr<Calls>& calls, ipc::Request request, ipc::Resp
 const CommandRows<Calls>& rows() {
   static const CommandRows<Calls> kRows = {
       {.name = "first", .handler = record, .builtIn = grantedBecause("the page needs it")},
-      {.name = "not_here", .handler = nullptr, .builtIn = grantedWithin(3, "only some addresses")},
+      {.name = "not_here",
+       .handler = nullptr,
+       .builtIn = grantedWithin({.key = "url", .path = "/some/*"}, "only some addresses")},
       {.name = "second", .handler = record, .builtIn = refusedBecause("native only")},
   };
   return kRows;
@@ -40,13 +46,67 @@ TEST(CommandTable, BindsEveryRowWithAHandlerToTheSharedStateAndLeavesTheOthersUn
   EXPECT_EQ(calls->seen, (std::vector<std::string>{"second", "first"}));
 }
 
+// Reads `key` as required or optional and answers what it found, or the fault.
+template <bool Required>
+void readKey(const std::shared_ptr<Calls>&, ipc::Request request, ipc::Responder responder) {
+  const std::string key = std::get<ipc::Json>(request.body).value("read", "");
+  if constexpr (Required) {
+    auto value = request.arg<std::string>(key);
+    if (!value) return responder.reject(value.error());
+    responder.resolve(*value);
+  } else {
+    auto value = request.optionalArg<std::string>(key);
+    if (!value) return responder.reject(value.error());
+    responder.resolve(value->value_or("absent"));
+  }
+}
+
+TEST(CommandTable, AHandlerReadsOnlyTheArgumentsItsRowDeclaresEachAsDeclared) {
+  static const CommandRows<Calls> kRows = {
+      {.name = "required",
+       .args = {argument("read", "string"), argument("path", "string"),
+                optionalArgument("with", "string", "-")},
+       .handler = readKey<true>,
+       .builtIn = refusedBecause("-")},
+      {.name = "optional",
+       .args = {argument("read", "string"), argument("path", "string"),
+                optionalArgument("with", "string", "-")},
+       .handler = readKey<false>,
+       .builtIn = refusedBecause("-")},
+  };
+  const ipc::CommandTable table = bindCommands(kRows, std::make_shared<Calls>());
+  const struct {
+    const char* command;
+    const char* key;
+    const char* page;  // what the page receives: the value's text or the error
+  } cases[] = {
+      {"required", "path", "/a"},
+      {"optional", "with", "absent"},
+      {"required", "file", "command required reads key file, which it does not declare"},
+      {"optional", "file", "command optional reads key file, which it does not declare"},
+      {"required", "with", "command required reads key with as required, which it declares optional"},
+      {"optional", "path", "command optional reads key path as optional, which it declares required"},
+  };
+  for (const auto& c : cases) {
+    ipc::Request request;
+    request.shortCommand = c.command;
+    request.body = ipc::Json{{"read", c.key}, {"path", "/a"}};
+    std::string answer;
+    (*table.find(c.command))(std::move(request), ipc::Responder(c.command, [&](const ipc::Answer& given) {
+                               answer = ipc::Json::parse(given.json).get<std::string>();
+                             }));
+    EXPECT_EQ(answer, c.page) << c.command << " " << c.key;
+  }
+}
+
 TEST(CommandTable, ThePolicyViewKeepsEveryRowInOrderWithItsGrant) {
   const std::vector<CommandPermission> permissions = commandPermissions(rows());
   ASSERT_EQ(permissions.size(), 3u);
   EXPECT_EQ(permissions[1].command, "not_here");
   EXPECT_TRUE(permissions[1].builtIn.granted);
-  EXPECT_EQ(permissions[1].builtIn.scopeId, 3u);
-  EXPECT_EQ(permissions[0].builtIn.scopeId, std::nullopt);
+  ASSERT_TRUE(permissions[1].builtIn.scope);
+  EXPECT_EQ(permissions[1].builtIn.scope->path, "/some/*");
+  EXPECT_FALSE(permissions[0].builtIn.scope);
   EXPECT_FALSE(permissions[2].builtIn.granted);
   EXPECT_EQ(permissions[2].builtIn.reason, "native only");
 }

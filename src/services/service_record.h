@@ -59,8 +59,8 @@ struct ServiceRecord {
   std::string name;
   // Injected into every page before the page's own scripts, in registration order; none when empty.
   std::optional<std::string> pageScript;
-  // The service's module of the page library `__BRIDGE__`, before compaction; none when empty. The library
-  // holds the modules in registration order, after its core bundle.
+  // The service's module of the page library `__BRIDGE__`; none when empty. The library holds the modules
+  // in the order of their services' names, after its core bundle.
   std::optional<std::string> pageModule;
   // Short command name -> handler; an empty table handles no command.
   ipc::CommandTable commands;

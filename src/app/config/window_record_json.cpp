@@ -5,10 +5,42 @@
 #include <string>
 #include <utility>
 
-#include "app/config/record_codec.h"
 #include "base/json_reader.h"
+#include "base/record_codec.h"
+#include "url/url.h"
+
+// The codec of a URL, where argument-dependent lookup finds it for the record tables below.
+namespace halvex::url {
+
+using base::EncodeTag;
+using base::JsonValue;
+
+Result<void> decodeValue(const JsonValue& value, url::Url& out, std::string_view field) {
+  std::string text;
+  if (auto result = base::decodeValue(value, text, field); !result) return result;
+  auto parsed = url::parse(text);
+  if (!parsed) return fail(base::invalidValue(value, "a URL (" + parsed.error().message + ")", field));
+  out = std::move(parsed).value();
+  return {};
+}
+nlohmann::ordered_json encodeValue(const url::Url& value, EncodeTag) {
+  return value.href();
+}
+
+}  // namespace halvex::url
 
 namespace halvex::app {
+
+using base::decodeRecord;
+using base::decodeValue;
+using base::encodeRecord;
+using base::EncodeTag;
+using base::field;
+using base::FieldCodec;
+using base::invalidType;
+using base::invalidValue;
+using base::JsonValue;
+using base::requiredField;
 
 // ---- enumerations -----------------------------------------------------------------------------------------
 
@@ -113,39 +145,7 @@ nlohmann::ordered_json encodeValue(const WindowUrl& value, EncodeTag) {
   return value.text;
 }
 
-Result<void> decodeValue(const JsonValue& value, std::filesystem::path& out, std::string_view field) {
-  std::string text;
-  if (auto result = decodeValue(value, text, field); !result) return result;
-  out = text;
-  return {};
-}
-nlohmann::ordered_json encodeValue(const std::filesystem::path& value, EncodeTag) {
-  return value.string();
-}
-
-Result<void> decodeValue(const JsonValue& value, url::Url& out, std::string_view field) {
-  std::string text;
-  if (auto result = decodeValue(value, text, field); !result) return result;
-  auto parsed = url::parse(text);
-  if (!parsed) return fail(invalidValue(value, "a URL (" + parsed.error().message + ")", field));
-  out = std::move(parsed).value();
-  return {};
-}
-nlohmann::ordered_json encodeValue(const url::Url& value, EncodeTag) {
-  return value.href();
-}
-
 namespace {
-
-std::optional<std::uint8_t> decodeByte(const JsonValue& value) {
-  if (value.kind() == JsonValue::Kind::Unsigned && value.asUnsigned() <= 255) {
-    return static_cast<std::uint8_t>(value.asUnsigned());
-  }
-  if (value.kind() == JsonValue::Kind::Integer && value.asInteger() >= 0 && value.asInteger() <= 255) {
-    return static_cast<std::uint8_t>(value.asInteger());
-  }
-  return std::nullopt;
-}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -191,7 +191,7 @@ Result<void> decodeValue(const JsonValue& value, Color& out, std::string_view fi
   if (items.size() != 3 && items.size() != 4) return fail(invalidValue(value, kColorExpected, field));
   std::array<std::uint8_t, 4> parts{0, 0, 0, 255};
   for (std::size_t i = 0; i < items.size(); ++i) {
-    auto byte = decodeByte(items[i]);
+    auto byte = base::decodeByte(items[i]);
     if (!byte) return fail(invalidValue(items[i], "a colour component from 0 to 255", field));
     parts[i] = *byte;
   }
@@ -200,41 +200,6 @@ Result<void> decodeValue(const JsonValue& value, Color& out, std::string_view fi
 }
 nlohmann::ordered_json encodeValue(const Color& value, EncodeTag) {
   return nlohmann::ordered_json::array({value.red, value.green, value.blue, value.alpha});
-}
-
-Result<void> decodeValue(const JsonValue& value, std::array<std::uint8_t, 16>& out, std::string_view field) {
-  constexpr std::string_view kExpected = "an array of 16 bytes";
-  if (value.kind() != JsonValue::Kind::Array) return fail(invalidType(value, kExpected, field));
-  if (value.items().size() != out.size()) {
-    return fail("invalid length " + std::to_string(value.items().size()) + ", expected " +
-                std::string(kExpected) + " for field `" + std::string(field) + "`");
-  }
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    auto byte = decodeByte(value.items()[i]);
-    if (!byte) return fail(invalidValue(value.items()[i], "a byte from 0 to 255", field));
-    out[i] = *byte;
-  }
-  return {};
-}
-nlohmann::ordered_json encodeValue(const std::array<std::uint8_t, 16>& value, EncodeTag) {
-  auto out = nlohmann::ordered_json::array();
-  for (auto byte : value) out.push_back(byte);
-  return out;
-}
-
-Result<void> decodeValue(const JsonValue& value, std::vector<std::string>& out, std::string_view field) {
-  if (value.kind() != JsonValue::Kind::Array) return fail(invalidType(value, "a list of strings", field));
-  std::vector<std::string> decoded;
-  for (const auto& item : value.items()) {
-    std::string text;
-    if (auto result = decodeValue(item, text, field); !result) return result;
-    decoded.push_back(std::move(text));
-  }
-  out = std::move(decoded);
-  return {};
-}
-nlohmann::ordered_json encodeValue(const std::vector<std::string>& value, EncodeTag) {
-  return value;
 }
 
 // ---- nested records ---------------------------------------------------------------------------------------

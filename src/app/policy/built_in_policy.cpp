@@ -1,11 +1,12 @@
 #include "app/policy/built_in_policy.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/policy/catalogue.h"
 #include "app/policy/service_host.h"
-#include "services/opener/command_table.h"
 #include "services/registry/shipped_services.h"
 
 namespace halvex::policy {
@@ -50,20 +51,24 @@ Result<CapabilityPolicy> buildCapabilityPolicy(std::string_view serviceHost) {
   const std::vector<services::ServiceRecord> records = services::shippedServices();
   PolicyTables tables;
   tables.catalogue = catalogueOf(records);
-  // Each service's command table says which of its commands the workspace's pages are granted, and why.
+  // Each service's command table says which of its commands the workspace's pages are granted, why, and
+  // within which addresses of the workspace; each such scope is numbered from 1 in registration order.
+  std::uint64_t lastScopeId = 0;
   for (const services::ServiceRecord& record : records) {
     for (const services::CommandPermission& command : record.permissions.commands) {
       if (!command.builtIn.granted) continue;
+      std::optional<std::uint64_t> scopeId;
+      if (const auto& scope = command.builtIn.scope) {
+        scopeId = ++lastScopeId;
+        tables.commandScopes[*scopeId].allow.push_back(
+            Json{{std::string(scope->key), origin + std::string(scope->path)}});
+      }
       CommandGrants commandGrants = grants;
-      for (CommandGrant& grant : commandGrants) grant.scopeId = command.builtIn.scopeId;
+      for (CommandGrant& grant : commandGrants) grant.scopeId = scopeId;
       tables.allowed.emplace("plugin:" + record.name + "|" + std::string(command.command),
                              std::move(commandGrants));
     }
   }
-  // Scope 1: the service's mail-account connection pages, and nothing else (no mail, telephone or other
-  // web addresses).
-  tables.commandScopes[opener::kMailConnectScope].allow.push_back(
-      Json{{"url", origin + "/api/mail/connect/*"}});
   return CapabilityPolicy::create(std::move(*applicationUrl), std::move(tables));
 }
 

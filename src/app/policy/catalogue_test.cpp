@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -134,22 +136,32 @@ TEST(CatalogueOf, StandInsAllowAnotherCommandAndScopePermissionsCarryOnlyTheirSc
 }
 
 // The grant table holds exactly the commands whose rows say they are granted, each narrowed to the scope
-// its row names.
+// its row names: that scope's one entry, an address of the workspace's origin.
 TEST(Catalogue, TheGrantedCommandsAreThoseTheServicesRowsGrant) {
-  std::map<std::string, std::optional<std::uint64_t>> fromRows;
+  std::map<std::string, std::optional<Json>> fromRows;
   for (const services::ServiceRecord& record : services::shippedServices()) {
     for (const services::CommandPermission& command : record.permissions.commands) {
-      if (command.builtIn.granted) {
-        fromRows["plugin:" + record.name + "|" + std::string(command.command)] = command.builtIn.scopeId;
+      if (!command.builtIn.granted) continue;
+      std::optional<Json> entry;
+      if (const auto& scope = command.builtIn.scope) {
+        entry = Json{{std::string(scope->key), "https://work.halvex.test" + std::string(scope->path)}};
       }
+      fromRows["plugin:" + record.name + "|" + std::string(command.command)] = entry;
     }
   }
   auto policy = buildCapabilityPolicy("work.halvex.test");
   ASSERT_TRUE(policy.ok()) << policy.error().message;
-  std::map<std::string, std::optional<std::uint64_t>> granted;
+  std::map<std::string, std::optional<Json>> granted;
   for (const auto& [command, grants] : policy->tables().allowed) {
     ASSERT_FALSE(grants.empty()) << command;
-    granted[command] = grants.front().scopeId;
+    std::optional<Json> entry;
+    if (const auto id = grants.front().scopeId) {
+      const auto& scopes = policy->tables().commandScopes;
+      ASSERT_TRUE(scopes.contains(*id)) << command;
+      ASSERT_EQ(scopes.at(*id).allow.size(), 1u) << command;
+      entry = Json(scopes.at(*id).allow.front());
+    }
+    granted[command] = entry;
   }
   EXPECT_EQ(granted, fromRows);
 }
@@ -167,120 +179,24 @@ void appendWords(std::string& out, std::string_view label, const std::vector<std
   out += line + "\n";
 }
 
-// clang-format off
-constexpr std::string_view kShippedSurface = R"(core
-  default: core:path:default core:event:default core:window:default core:webview:default
-    core:app:default core:image:default core:resources:default core:menu:default core:tray:default
-core:app
-  commands: app_hide app_show bundle_type default_window_icon exit fetch_data_store_identifiers
-    identifier name register_listener remove_data_store remove_listener set_app_theme
-    set_dock_visibility supports_multiple_windows bridge_version version
-  default: allow-version allow-name allow-bridge-version allow-identifier allow-bundle-type
-    allow-register-listener allow-remove-listener allow-supports-multiple-windows
-core:event
-  commands: emit emit_to listen unlisten
-  default: allow-listen allow-unlisten allow-emit allow-emit-to
-core:image
-  commands: from_bytes from_path new rgba size
-  default: allow-new allow-from-bytes allow-from-path allow-rgba allow-size
-core:menu
-  commands: append create_default get insert is_checked is_enabled items new popup prepend remove
-    remove_at set_accelerator set_as_app_menu set_as_help_menu_for_nsapp set_as_window_menu
-    set_as_windows_menu_for_nsapp set_checked set_enabled set_icon set_text text
-  default: allow-new allow-append allow-prepend allow-insert allow-remove allow-remove-at
-    allow-items allow-get allow-popup allow-create-default allow-set-as-app-menu
-    allow-set-as-window-menu allow-text allow-set-text allow-is-enabled allow-set-enabled
-    allow-set-accelerator allow-set-as-windows-menu-for-nsapp allow-set-as-help-menu-for-nsapp
-    allow-is-checked allow-set-checked allow-set-icon
-core:path
-  commands: basename dirname extname is_absolute join normalize resolve resolve_directory
-  default: allow-resolve-directory allow-resolve allow-normalize allow-join allow-dirname
-    allow-extname allow-basename allow-is-absolute
-core:resources
-  commands: close
-  default: allow-close
-core:tray
-  commands: get_by_id new remove_by_id set_icon set_icon_as_template set_icon_with_as_template
-    set_menu set_show_menu_on_left_click set_temp_dir_path set_title set_tooltip set_visible
-  default: allow-new allow-get-by-id allow-remove-by-id allow-set-icon allow-set-menu
-    allow-set-tooltip allow-set-title allow-set-visible allow-set-temp-dir-path
-    allow-set-icon-as-template allow-set-icon-with-as-template allow-set-show-menu-on-left-click
-core:webview
-  commands: clear_all_browsing_data create_webview create_webview_window get_all_webviews
-    internal_toggle_devtools print reparent set_webview_auto_resize set_webview_background_color
-    set_webview_focus set_webview_position set_webview_size set_webview_zoom webview_close
-    webview_hide webview_position webview_show webview_size
-  default: allow-get-all-webviews allow-webview-position allow-webview-size
-    allow-internal-toggle-devtools
-core:window
-  commands: activity_name available_monitors center close create current_monitor cursor_position
-    destroy get_all_windows hide inner_position inner_size internal_toggle_maximize is_always_on_top
-    is_closable is_decorated is_enabled is_focused is_fullscreen is_maximizable is_maximized
-    is_minimizable is_minimized is_resizable is_visible maximize minimize monitor_from_point
-    outer_position outer_size primary_monitor request_user_attention scale_factor scene_identifier
-    set_always_on_bottom set_always_on_top set_background_color set_badge_count set_badge_label
-    set_closable set_content_protected set_cursor_grab set_cursor_icon set_cursor_position
-    set_cursor_visible set_decorations set_effects set_enabled set_focus set_focusable
-    set_fullscreen set_fullscreen_on_monitor set_icon set_ignore_cursor_events set_max_size
-    set_maximizable set_min_size set_minimizable set_overlay_icon set_position set_progress_bar
-    set_resizable set_shadow set_simple_fullscreen set_size set_size_constraints set_skip_taskbar
-    set_theme set_title set_title_bar_style set_visible_on_all_workspaces show start_dragging
-    start_resize_dragging theme title toggle_maximize unmaximize unminimize
-  default: allow-get-all-windows allow-scale-factor allow-inner-position allow-outer-position
-    allow-inner-size allow-outer-size allow-is-fullscreen allow-is-minimized allow-is-maximized
-    allow-is-focused allow-is-decorated allow-is-resizable allow-is-maximizable allow-is-minimizable
-    allow-is-closable allow-is-visible allow-is-enabled allow-title allow-current-monitor
-    allow-primary-monitor allow-monitor-from-point allow-available-monitors allow-cursor-position
-    allow-theme allow-is-always-on-top allow-activity-name allow-scene-identifier
-    allow-internal-toggle-maximize
-dialog
-  commands: message open save
-  default: allow-message allow-save allow-open
-  also: allow-ask allows message
-  also: allow-confirm allows message
-  also: deny-ask denies message
-  also: deny-confirm denies message
-halvex-lock
-halvex-push
-notification
-  commands: is_permission_granted request_permission notify register_action_types register_listener
-    cancel get_pending remove_active get_active check_permissions show batch list_channels
-    delete_channel create_channel permission_state
-  default: allow-is-permission-granted allow-request-permission allow-notify
-    allow-register-action-types allow-register-listener allow-cancel allow-get-pending
-    allow-remove-active allow-get-active allow-check-permissions allow-show allow-batch
-    allow-list-channels allow-delete-channel allow-create-channel allow-permission-state
-opener
-  commands: open_path open_url reveal_item_in_dir
-  default: allow-open-url allow-reveal-item-in-dir allow-default-urls
-  also: allow-default-urls scope [{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}]
-updater
-  commands: check download download_and_install install
-  default: allow-check allow-download allow-install allow-download-and-install
-granted plugin:notification|batch
-granted plugin:notification|cancel
-granted plugin:notification|check_permissions
-granted plugin:notification|create_channel
-granted plugin:notification|delete_channel
-granted plugin:notification|get_active
-granted plugin:notification|get_pending
-granted plugin:notification|is_permission_granted
-granted plugin:notification|list_channels
-granted plugin:notification|notify
-granted plugin:notification|permission_state
-granted plugin:notification|register_action_types
-granted plugin:notification|register_listener
-granted plugin:notification|remove_active
-granted plugin:notification|request_permission
-granted plugin:notification|show
-granted plugin:opener|open_url within scope 1
-)";
-// clang-format on
+// The surface as shipped, a text file that the page library's test reads too.
+std::string shippedSurface() {
+  std::ifstream file(HALVEX_SOURCE_DIR "/src/app/policy/shipped_surface.txt", std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// "  {key}: {type}", with "?" after an optional key and what its absence means.
+std::string argumentLine(const ipc::ArgSpec& arg) {
+  std::string line = "  " + std::string(arg.key) + (arg.required ? "" : "?") + ": " + std::string(arg.type);
+  if (!arg.required) line += ", absent: " + std::string(arg.whenAbsent);
+  return line + "\n";
+}
 
 // The permission surface this program ships: every manifest with its commands in order, its default group,
 // and its permissions besides the "allow-" and "deny-" pair of each command; then every command the
-// built-in policy grants the workspace's pages. A change here changes what a page may be allowed: make it on
-// purpose.
+// built-in policy grants the workspace's pages; then every command of a service's rows by the name the page
+// calls it, with the arguments it takes. A change here changes what a page may be allowed or must send: make
+// it on purpose.
 TEST(ShippedSurface, IsExactlyThis) {
   std::string surface;
   const Catalogue catalogue = builtInCatalogue();
@@ -309,7 +225,16 @@ TEST(ShippedSurface, IsExactlyThis) {
     if (grants.front().scopeId) surface += " within scope " + std::to_string(*grants.front().scopeId);
     surface += "\n";
   }
-  EXPECT_EQ(surface, kShippedSurface);
+  std::map<std::string, std::string> arguments;
+  for (const services::ServiceRecord& record : services::shippedServices()) {
+    for (const services::CommandPermission& command : record.permissions.commands) {
+      std::string& lines = arguments["plugin:" + record.name + "|" + std::string(command.command)];
+      for (const ipc::ArgSpec& arg : command.args) lines += argumentLine(arg);
+    }
+  }
+  surface += "arguments\n";
+  for (const auto& [command, lines] : arguments) surface += command + "\n" + lines;
+  EXPECT_EQ(surface, shippedSurface());
 }
 
 }  // namespace

@@ -5,19 +5,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/startup/builder.h"
 #include "app/startup/fake_host_for_tests.h"
 #include "app/startup/page_interface.h"
 #include "ipc/page_scripts.h"
+#include "services/registry/page_library_parts.h"
 #include "services/registry/shipped_services.h"
 
 namespace halvex::app {
 namespace {
 
-// The page library comes after every service's page script and before the web view's own scripts: the
-// core bundle first, then the shipped services' modules in their registration order.
+// The page library comes after every service's page script and before the web view's own scripts, in the
+// order pageInterfaceScripts() gives.
 TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   testing::FakeHost host;
   Builder builder("k");
@@ -36,10 +38,8 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   const std::vector<ipc::InitScript> scripts = initScriptsFor(**app, record);
   for (const ipc::InitScript& script : scripts) EXPECT_TRUE(script.mainFrameOnly);
 
-  std::vector<std::string> expected = {"servicePageScript()", ipc::pageLibraryScript()};
-  for (const services::ServiceRecord& service : services::shippedServices()) {
-    if (service.pageModule) expected.push_back(ipc::compactScript(*service.pageModule));
-  }
+  std::vector<std::string> expected = {"servicePageScript()"};
+  for (const std::string& library : pageInterfaceScripts()) expected.push_back(library);
   ASSERT_GE(expected.size(), 3u) << "the shipped services have page modules";
   ASSERT_GE(scripts.size(), expected.size() + 1);
   std::vector<std::string> seen;
@@ -55,22 +55,33 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   EXPECT_NE(seen.back().find("deltaY"), std::string::npos);
 }
 
-TEST(Windows, ThePageLibraryIsCompactAndComplete) {
+// The page sees `__BRIDGE__`'s members in this order: the core bundle's, then one per service module.
+TEST(Windows, ThePageLibraryLoadsTheCoreBundleThenDialogNotificationOpenerUpdater) {
+  const std::vector<std::string> library = pageInterfaceScripts();
+  ASSERT_FALSE(library.empty());
+  EXPECT_NE(library[0].find("window.__BRIDGE__ = __BRIDGE_IIFE__"), std::string::npos);
+  std::vector<std::string> modules;
+  for (std::size_t i = 1; i < library.size(); ++i) {
+    const std::size_t start = library[i].find("var __BRIDGE_PLUGIN_");
+    ASSERT_NE(start, std::string::npos) << library[i].substr(0, 80);
+    const std::size_t name = start + std::string_view("var __BRIDGE_PLUGIN_").size();
+    modules.push_back(library[i].substr(name, library[i].find("__ ", name) - name));
+  }
+  EXPECT_EQ(modules, (std::vector<std::string>{"DIALOG", "NOTIFICATION", "OPENER", "UPDATER"}));
+}
+
+TEST(Windows, ThePageLibraryIsComplete) {
   const std::vector<std::string> library = pageInterfaceScripts();
   std::size_t modules = 0;
   for (const services::ServiceRecord& service : services::shippedServices())
     modules += service.pageModule ? 1 : 0;
   ASSERT_EQ(library.size(), 1 + modules);
-  for (const std::string& script : library) {
-    EXPECT_EQ(script.find("__RAW_"), std::string::npos);
-    EXPECT_EQ(script.find("\n//"), std::string::npos) << "comment lines are dropped";
-    EXPECT_EQ(script.find("\n "), std::string::npos) << "indentation is dropped";
-    EXPECT_EQ(script.find("\n\n"), std::string::npos) << "blank lines are dropped";
-  }
-  for (const char* module : {"const core =", "const dpi =", "const event =", "const mocks =", "const image =",
-                             "const windowModule =", "const webview =", "const webviewWindow =",
-                             "const app =", "const path =", "const menu =", "const tray ="}) {
-    EXPECT_NE(library[0].find(module), std::string::npos) << module;
+  for (const std::string& script : library) EXPECT_EQ(script.find("__RAW_"), std::string::npos);
+  ASSERT_FALSE(services::pageLibraryParts().empty());
+  for (const ipc::LibraryPart& part : services::pageLibraryParts()) {
+    EXPECT_NE(library[0].find("parts." + std::string(part.name) + " = " + std::string(part.text)),
+              std::string::npos)
+        << part.name;
   }
 }
 

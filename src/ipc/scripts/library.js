@@ -1,14 +1,12 @@
 // The page library `__BRIDGE__`: one frozen module without prototype per native service, built on the
-// internals object of the earlier scripts.
+// internals object of the earlier scripts. Its parts are core and mocks, beside this file, and each service's
+// own, `src/services/<name>/<part>_library.js`.
 //
 // Page code may replace any built-in once this script has run, and what a function sends must not change
 // when it does: every built-in a call uses is taken here, at load, and called through `apply`. Lists are
 // made with `mapList` (a patched Array.prototype iterator or setter never runs), answers are read by index
 // rather than destructured. The internals' `invoke` and friends are looked up per call, so that the mocks
 // module can stand in for them in pages without the native side.
-//
-// The text is injected into every page: comment lines and indentation are dropped when it is assembled, so
-// keep every string and template literal on one line.
 var __BRIDGE_IIFE__ = (function () {
   'use strict'
   const apply = Reflect.apply
@@ -22,6 +20,7 @@ var __BRIDGE_IIFE__ = (function () {
   const NativeArray = Array
   const isArray = Array.isArray
   const arrayFrom = Array.from
+  const arraySort = Array.prototype.sort
   const NativePromise = Promise
   const promiseThen = Promise.prototype.then
   const promiseResolve = Promise.resolve
@@ -54,18 +53,34 @@ var __BRIDGE_IIFE__ = (function () {
   const defineMethod = (Class, name, method) =>
     defineProperty(Class.prototype, name, { value: method, writable: true, configurable: true })
 
-  __RAW_library_core__
-  __RAW_library_dpi__
-  __RAW_library_event__
-  __RAW_library_mocks__
-  __RAW_library_image__
-  __RAW_library_window__
-  __RAW_library_webview__
-  __RAW_library_app__
-  __RAW_library_path__
-  __RAW_library_menu__
-  __RAW_library_tray__
-
-  return { app, core, dpi, event, image, menu, mocks, path, tray, webview, webviewWindow, window: windowModule }
+  // The library's parts: each `(need, lib) => exports`, given this scope's built-ins and helpers as `lib`
+  // and, through `need`, the exports of the parts it builds on; its members of `__BRIDGE__` are its
+  // exports' `bridge`. Every part runs once, after the parts it needs.
+  const lib = frozenModule({ apply, deleteProperty, create, freeze, assign, defineProperty,
+    getOwnPropertyNames, getOwnPropertyDescriptor, NativeArray, isArray, arrayFrom, NativePromise,
+    promiseThen, promiseResolve, NativeMap, mapGet, mapSet, mapDelete, mapHas, NativeUint8Array,
+    NativeUint32Array, ordinaryHasInstance, encode, asyncDispose, nativeConsole, consoleWarn, nativeCrypto,
+    getRandomValues, then, resolved, isA, nothing, mapList, frozenModule, internals, invoke,
+    transformCallback, defineMethod })
+  const parts = create(null)
+  __RAW_library_parts__
+  const made = create(null)
+  const running = create(null)
+  const need = (name) => {
+    if (!(name in made)) {
+      if (running[name] || !(name in parts)) throw new TypeError(`page library: no part ${name} to build on`)
+      running[name] = true
+      made[name] = parts[name](need, lib)
+    }
+    return made[name]
+  }
+  const members = create(null)
+  const names = getOwnPropertyNames(parts)
+  for (let i = 0; i < names.length; i++) assign(members, need(names[i]).bridge)
+  // `__BRIDGE__`'s own members in the order of their names.
+  const bridge = {}
+  const memberNames = apply(arraySort, getOwnPropertyNames(members), [])
+  for (let i = 0; i < memberNames.length; i++) bridge[memberNames[i]] = members[memberNames[i]]
+  return bridge
 })()
 window.__BRIDGE__ = __BRIDGE_IIFE__

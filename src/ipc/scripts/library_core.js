@@ -1,4 +1,6 @@
 // Module `core`: invoke, callbacks, channels, native resources and plugin listeners.
+(need, lib) => {
+const { create, asyncDispose, then, nothing, frozenModule, internals, invoke, transformCallback, defineMethod } = lib
 const SERIALIZE_TO_IPC_FN = '__BRIDGE_TO_IPC_KEY__'
 
 // The page end of a channel. The native side numbers its messages from 0 and may deliver them out of
@@ -109,3 +111,6 @@ const core = frozenModule({
   PluginListener,
   SERIALIZE_TO_IPC_FN,
 })
+
+return { bridge: { core }, SERIALIZE_TO_IPC_FN, Resource, Channel, addPluginListener }
+}

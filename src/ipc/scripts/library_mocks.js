@@ -1,5 +1,7 @@
 // Module `mocks`: runs page code without the native side by standing in for the internals. In a page of
 // the shell the internals cannot be replaced, and the installers throw.
+(need, lib) => {
+const { apply, deleteProperty, create, NativePromise, NativeMap, mapGet, mapSet, mapDelete, mapHas, NativeUint32Array, encode, nativeConsole, consoleWarn, nativeCrypto, getRandomValues, frozenModule } = lib
 const mockedMembers = ['invoke', 'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks', 'convertFileSrc', 'metadata']
 
 function mockedInternals() {
@@ -88,3 +90,6 @@ function clearMocks() {
 }
 
 const mocks = frozenModule({ mockIPC, mockWindows, mockConvertFileSrc, clearMocks })
+
+return { bridge: { mocks } }
+}

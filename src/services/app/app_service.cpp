@@ -5,6 +5,7 @@
 namespace halvex::app_info {
 namespace {
 
+using services::argument;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the workspace does not need the shell's identity";
@@ -36,15 +37,27 @@ const services::CommandRows<CommandState>& commandRows() {
     {.name = "app_show", .handler = nullptr, .builtIn = refusedBecause(kReason)},
     {.name = "bundle_type", .handler = nullptr, .builtIn = refusedBecause(kReason)},
     {.name = "default_window_icon", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "exit", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "exit",
+     .args = {argument("code", "i32")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
     {.name = "fetch_data_store_identifiers", .handler = nullptr, .builtIn = refusedBecause(kReason)},
     {.name = "identifier", .handler = identifierCommand, .builtIn = refusedBecause(kReason)},
     {.name = "name", .handler = nameCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "register_listener", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "remove_data_store", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "remove_listener", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_app_theme", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_dock_visibility", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "register_listener",
+     .args = {argument("event", "string"), argument("handler", "channel")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "remove_data_store",
+     .args = {argument("uuid", "16 bytes")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "remove_listener",
+     .args = {argument("event", "string"), argument("channelId", "u32")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_app_theme",
+     .args = {argument("theme", "theme or null")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "set_dock_visibility",
+     .args = {argument("visible", "boolean")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
     {.name = "supports_multiple_windows", .handler = nullptr, .builtIn = refusedBecause(kReason)},
     {.name = "bridge_version", .handler = bridgeVersionCommand, .builtIn = refusedBecause(kReason)},
     {.name = "version", .handler = versionCommand, .builtIn = refusedBecause(kReason)},

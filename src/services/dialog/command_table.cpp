@@ -4,6 +4,8 @@
 
 namespace halvex::dialog {
 
+using services::argument;
+using services::optionalArgument;
 using services::refusedBecause;
 
 // The workspace shows its own in-page dialogs. The native ones belong to the update flow, which calls the
@@ -13,9 +15,18 @@ constexpr std::string_view kNativeOnly = "native dialogs are for the update flow
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "message", .handler = messageCommand, .builtIn = refusedBecause(kNativeOnly)},
-    {.name = "open", .handler = openCommand, .builtIn = refusedBecause(kNativeOnly)},
-    {.name = "save", .handler = saveCommand, .builtIn = refusedBecause(kNativeOnly)},
+    {.name = "message",
+     .args = {argument("message", "string"),
+              optionalArgument("title", "string or null", "the application's name"),
+              optionalArgument("kind", "string or null", "info"),
+              optionalArgument("buttons", "button set or null", "a single OK button")},
+     .handler = messageCommand, .builtIn = refusedBecause(kNativeOnly)},
+    {.name = "open",
+     .args = {argument("options", "open options")},
+     .handler = openCommand, .builtIn = refusedBecause(kNativeOnly)},
+    {.name = "save",
+     .args = {argument("options", "save options")},
+     .handler = saveCommand, .builtIn = refusedBecause(kNativeOnly)},
   };
   return kRows;
 }

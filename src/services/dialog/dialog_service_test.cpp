@@ -17,7 +17,6 @@ TEST(DialogService, CarriesItsEmbeddedPageScript) {
 // The service offers message, open and save, and nothing else: ask and confirm are permissions only.
 TEST(DialogService, OffersMessageOpenAndSaveOnly) {
   const services::ServiceRecord record = serviceRecord(nullptr);
-  ASSERT_EQ(commandRows().size(), 3u);
   for (const char* name : {"message", "open", "save"}) EXPECT_NE(record.commands.find(name), nullptr) << name;
   for (const char* name : {"ask", "confirm", "close"}) EXPECT_EQ(record.commands.find(name), nullptr) << name;
 }

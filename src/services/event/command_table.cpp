@@ -2,6 +2,8 @@
 
 namespace halvex::event {
 
+using services::argument;
+using services::optionalArgument;
 using services::refusedBecause;
 
 // The workspace has events of its own; native window events are for the shell.
@@ -10,10 +12,22 @@ constexpr std::string_view kShellOnly = "the workspace does not listen to native
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "emit", .handler = emitCommand, .builtIn = refusedBecause(kShellOnly)},
-    {.name = "emit_to", .handler = emitToCommand, .builtIn = refusedBecause(kShellOnly)},
-    {.name = "listen", .handler = listenCommand, .builtIn = refusedBecause(kShellOnly)},
-    {.name = "unlisten", .handler = unlistenCommand, .builtIn = refusedBecause(kShellOnly)},
+    {.name = "emit",
+     .args = {argument("event", "event name"), optionalArgument("payload", "json", "null")},
+     .handler = emitCommand, .builtIn = refusedBecause(kShellOnly)},
+    {.name = "emit_to",
+     .args = {argument("target", "event target"),
+              argument("event", "event name"),
+              optionalArgument("payload", "json", "null")},
+     .handler = emitToCommand, .builtIn = refusedBecause(kShellOnly)},
+    {.name = "listen",
+     .args = {argument("event", "event name"),
+              argument("target", "event target"),
+              argument("handler", "u32")},
+     .handler = listenCommand, .builtIn = refusedBecause(kShellOnly)},
+    {.name = "unlisten",
+     .args = {argument("event", "event name"), argument("eventId", "u32")},
+     .handler = unlistenCommand, .builtIn = refusedBecause(kShellOnly)},
   };
   return kRows;
 }

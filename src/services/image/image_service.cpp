@@ -4,6 +4,7 @@
 
 namespace halvex::image {
 
+using services::argument;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the workspace has no use for native images";
@@ -11,11 +12,21 @@ constexpr std::string_view kReason = "the workspace has no use for native images
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "from_bytes", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "from_path", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "new", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "rgba", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "size", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "from_bytes",
+     .args = {argument("bytes", "u8[]")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "from_path",
+     .args = {argument("path", "string")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "new",
+     .args = {argument("rgba", "u8[]"), argument("width", "u32"), argument("height", "u32")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "rgba",
+     .args = {argument("rid", "u32")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "size",
+     .args = {argument("rid", "u32")},
+     .handler = nullptr, .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }

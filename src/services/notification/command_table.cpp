@@ -2,7 +2,9 @@
 
 namespace halvex::notification {
 
+using services::argument;
 using services::grantedBecause;
+using services::optionalArgument;
 
 // The built-in policy grants the whole set to the workspace's pages: the workspace tells the user about new
 // mail, mentions and reminders through the system's notification centre, as a native mail client would, and
@@ -15,21 +17,41 @@ const services::CommandRows<CommandState>& commandRows() {
      .builtIn = grantedBecause("Notification.permission")},
     {.name = "request_permission", .handler = requestPermission,
      .builtIn = grantedBecause("Notification.requestPermission()")},
-    {.name = "notify", .handler = notify, .builtIn = grantedBecause("new Notification(...)")},
-    {.name = "register_action_types", .handler = nullptr,
+    {.name = "notify",
+     .args = {argument("options", "notification options")},
+     .handler = notify, .builtIn = grantedBecause("new Notification(...)")},
+    {.name = "register_action_types", .args = {argument("types", "action type[]")}, .handler = nullptr,
      .builtIn = grantedBecause("reply and archive buttons")},
-    {.name = "register_listener", .handler = nullptr, .builtIn = grantedBecause("clicks on notifications")},
-    {.name = "cancel", .handler = nullptr, .builtIn = grantedBecause("withdraw a scheduled reminder")},
+    {.name = "register_listener",
+     .args = {argument("event", "string"), argument("handler", "channel")},
+     .handler = nullptr, .builtIn = grantedBecause("clicks on notifications")},
+    {.name = "cancel",
+     .args = {optionalArgument("notifications", "i32[]", "all of them")},
+     .handler = nullptr, .builtIn = grantedBecause("withdraw a scheduled reminder")},
     {.name = "get_pending", .handler = nullptr, .builtIn = grantedBecause("list scheduled reminders")},
-    {.name = "remove_active", .handler = nullptr, .builtIn = grantedBecause("clear mail read elsewhere")},
+    {.name = "remove_active",
+     .args = {optionalArgument("notifications", "i32[]", "all of them")},
+     .handler = nullptr, .builtIn = grantedBecause("clear mail read elsewhere")},
     {.name = "get_active", .handler = nullptr, .builtIn = grantedBecause("clear mail read elsewhere")},
     {.name = "check_permissions", .handler = nullptr,
      .builtIn = grantedBecause("the settings screen's state")},
     {.name = "show", .handler = nullptr, .builtIn = grantedBecause("show a built notification")},
     {.name = "batch", .handler = nullptr, .builtIn = grantedBecause("several at once, after a sync")},
     {.name = "list_channels", .handler = nullptr, .builtIn = grantedBecause("the library's channels")},
-    {.name = "delete_channel", .handler = nullptr, .builtIn = grantedBecause("the library's channels")},
-    {.name = "create_channel", .handler = nullptr, .builtIn = grantedBecause("the library's channels")},
+    {.name = "delete_channel",
+     .args = {argument("id", "string")},
+     .handler = nullptr, .builtIn = grantedBecause("the library's channels")},
+    {.name = "create_channel",
+     .args = {argument("id", "string"),
+              argument("name", "string"),
+              optionalArgument("importance", "u8", "the default importance"),
+              optionalArgument("description", "string", "none"),
+              optionalArgument("sound", "string", "none"),
+              optionalArgument("lights", "boolean", "false"),
+              optionalArgument("lightColor", "string", "none"),
+              optionalArgument("vibration", "boolean", "false"),
+              optionalArgument("visibility", "i8", "none")},
+     .handler = nullptr, .builtIn = grantedBecause("the library's channels")},
     {.name = "permission_state", .handler = nullptr, .builtIn = grantedBecause("Notification.permission")},
   };
   return kRows;

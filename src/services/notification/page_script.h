@@ -12,8 +12,7 @@ std::string_view embeddedScript(std::string_view name);
 // The script as every page receives it: it stands in for the page's `Notification` interface.
 std::string pageScript();
 
-// The service's module of the page library, `__BRIDGE__.notification` (notification_module.js), before
-// compaction.
+// The service's module of the page library, `__BRIDGE__.notification` (notification_module.js).
 std::string moduleScript();
 
 }  // namespace halvex::notification

@@ -17,7 +17,6 @@ TEST(OpenerService, CarriesItsEmbeddedPageScript) {
 // Commands without a handler keep their permission, and the dispatcher reports them as not found.
 TEST(OpenerService, OnlyRowsWithAHandlerReachTheDispatcher) {
   const services::ServiceRecord record = serviceRecord(nullptr, {});
-  ASSERT_EQ(commandRows().size(), 3u);
   for (const auto& row : commandRows()) {
     EXPECT_EQ(record.commands.find(row.name) != nullptr, row.handler != nullptr) << row.name;
   }

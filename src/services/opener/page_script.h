@@ -12,7 +12,7 @@ std::string_view embeddedScript(std::string_view name);
 // The script as every page receives it: it hands blank-target and modified link clicks to open_url.
 std::string pageScript();
 
-// The service's module of the page library, `__BRIDGE__.opener` (opener_module.js), before compaction.
+// The service's module of the page library, `__BRIDGE__.opener` (opener_module.js).
 std::string moduleScript();
 
 }  // namespace halvex::opener

@@ -4,6 +4,8 @@
 
 namespace halvex::path {
 
+using services::argument;
+using services::optionalArgument;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the workspace never handles local paths";
@@ -11,14 +13,30 @@ constexpr std::string_view kReason = "the workspace never handles local paths";
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "basename", .handler = basenameCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "dirname", .handler = dirnameCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "extname", .handler = extnameCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "is_absolute", .handler = isAbsoluteCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "join", .handler = joinCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "normalize", .handler = normalizeCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "resolve", .handler = resolveCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "resolve_directory", .handler = resolveDirectoryCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "basename",
+     .args = {argument("path", "string"), optionalArgument("ext", "string", "nothing is cut off")},
+     .handler = basenameCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "dirname",
+     .args = {argument("path", "string")},
+     .handler = dirnameCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "extname",
+     .args = {argument("path", "string")},
+     .handler = extnameCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "is_absolute",
+     .args = {argument("path", "string")},
+     .handler = isAbsoluteCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "join",
+     .args = {argument("paths", "string[]")},
+     .handler = joinCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "normalize",
+     .args = {argument("path", "string")},
+     .handler = normalizeCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "resolve",
+     .args = {argument("paths", "string[]")},
+     .handler = resolveCommand, .builtIn = refusedBecause(kReason)},
+    {.name = "resolve_directory",
+     .args = {argument("directory", "u16"), optionalArgument("path", "string", "the directory itself")},
+     .handler = resolveDirectoryCommand, .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }

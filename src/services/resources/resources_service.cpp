@@ -6,6 +6,7 @@
 namespace halvex::resources {
 namespace {
 
+using services::argument;
 using services::refusedBecause;
 
 void closeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
@@ -22,7 +23,9 @@ void closeCommand(const std::shared_ptr<CommandState>& state, ipc::Request reque
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "close", .handler = closeCommand, .builtIn = refusedBecause("the workspace holds no native resources")},
+    {.name = "close",
+     .args = {argument("rid", "u32")},
+     .handler = closeCommand, .builtIn = refusedBecause("the workspace holds no native resources")},
   };
   return kRows;
 }

@@ -2,6 +2,8 @@
 
 namespace halvex::updater {
 
+using services::argument;
+using services::optionalArgument;
 using services::refusedBecause;
 
 // Updates are checked, downloaded and installed by the native update flow, which never passes the policy;
@@ -11,10 +13,26 @@ constexpr std::string_view kNativeFlow = "the native update flow owns updates";
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "check", .handler = check, .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "download", .handler = downloadRelease, .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "download_and_install", .handler = downloadAndInstall, .builtIn = refusedBecause(kNativeFlow)},
-    {.name = "install", .handler = install, .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "check",
+     .args = {optionalArgument("headers", "[name, value][]", "none added"),
+              optionalArgument("timeout", "u64 milliseconds", "the configured timeout"),
+              optionalArgument("target", "string", "the running system")},
+     .handler = check, .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "download",
+     .args = {argument("rid", "u32"),
+              optionalArgument("headers", "[name, value][]", "none added"),
+              optionalArgument("timeout", "u64 milliseconds", "the configured timeout"),
+              optionalArgument("onEvent", "channel", "no progress events")},
+     .handler = downloadRelease, .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "download_and_install",
+     .args = {argument("rid", "u32"),
+              optionalArgument("headers", "[name, value][]", "none added"),
+              optionalArgument("timeout", "u64 milliseconds", "the configured timeout"),
+              optionalArgument("onEvent", "channel", "no progress events")},
+     .handler = downloadAndInstall, .builtIn = refusedBecause(kNativeFlow)},
+    {.name = "install",
+     .args = {argument("updateRid", "u32"), argument("bytesRid", "u32")},
+     .handler = install, .builtIn = refusedBecause(kNativeFlow)},
   };
   return kRows;
 }

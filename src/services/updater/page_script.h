@@ -10,7 +10,7 @@ namespace halvex::updater {
 // The text of {name}.js in this folder; empty when there is no such script.
 std::string_view embeddedScript(std::string_view name);
 
-// `__BRIDGE__.updater` (updater_module.js), before compaction.
+// `__BRIDGE__.updater` (updater_module.js).
 std::string moduleScript();
 
 }  // namespace halvex::updater

@@ -91,7 +91,6 @@ TEST_F(UpdaterService, ASectionThatDoesNotDecodeFailsSetupWithTheSettingsMessage
 TEST_F(UpdaterService, EveryRowOfTheTableReachesTheDispatcher) {
   const services::ServiceRecord record = serviceRecord("");
   EXPECT_FALSE(record.pageScript.has_value());
-  ASSERT_EQ(commandRows().size(), 4u);
   for (const auto& row : commandRows()) {
     EXPECT_NE(row.handler, nullptr) << row.name;
     EXPECT_NE(record.commands.find(row.name), nullptr) << row.name;

@@ -10,6 +10,7 @@ const script = `
   const frozenWithoutPrototype = (m) => Object.isFrozen(m) && Object.getPrototypeOf(m) === null;
   const shape = {
     modules: Object.keys(B).sort(),
+    ownNames: Object.getOwnPropertyNames(B),
     frozen: Object.keys(B).filter((name) => !frozenWithoutPrototype(B[name])),
     services: ['dialog', 'notification', 'opener', 'updater'].map((name) => {
       const d = Object.getOwnPropertyDescriptor(B, name);
@@ -58,6 +59,7 @@ module.exports = {
         const { shape } = await t.workspace.waitForReport((r) => r.event === 'shape', { timeoutMs: 30000 });
         t.assert.deepEqual(shape, {
           modules: ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window'],
+          ownNames: ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window', 'dialog', 'notification', 'opener', 'updater'],
           frozen: [],
           services: [['dialog', false, false, true], ['notification', false, false, true], ['opener', false, false, true], ['updater', false, false, true]],
           iife: true,

@@ -186,27 +186,28 @@ function loadService(page, name, templates = {}, replacements = {}) {
   page.run(`(function () { ${text} })();`)
 }
 
-// What the assembly does to the page library's texts: comment lines, blank lines and indentation go.
-function compact(text) {
-  return text
-    .split('\n')
-    .map((line) => line.replace(/^[ \t]+/, ''))
-    .filter((line) => line !== '' && !line.startsWith('//'))
-    .join('\n')
+// The page library's parts: core and mocks beside the library, then every service's (services/{name}/
+// {part}_library.js), by file name.
+function libraryParts() {
+  const parts = [['core', source('library_core')], ['mocks', source('library_mocks')]]
+  for (const service of fs.readdirSync(servicesDir).sort()) {
+    const folder = path.join(servicesDir, service)
+    if (!fs.statSync(folder).isDirectory()) continue
+    for (const file of fs.readdirSync(folder).sort()) {
+      if (file.endsWith('_library.js')) parts.push([file.slice(0, -'_library.js'.length), fs.readFileSync(path.join(folder, file), 'utf8')])
+    }
+  }
+  return parts
 }
-
-const libraryModules = ['core', 'dpi', 'event', 'mocks', 'image', 'window', 'webview', 'app', 'path', 'menu', 'tray']
 
 // The core bundle of the page library, assembled as the native side assembles it.
 function librarySource() {
-  const raws = {}
-  for (const name of libraryModules) raws[`library_${name}`] = source(`library_${name}`)
-  return compact(fill(source('library'), {}, raws))
+  return fill(source('library'), {}, { library_parts: libraryParts().map(([name, text]) => `parts.${name} = ${text};`).join('\n') })
 }
 
 // The bundle of the page library's module of a service (services/{name}/{name}_module.js).
 function serviceModuleSource(name) {
-  return compact(fs.readFileSync(path.join(servicesDir, name, `${name}_module.js`), 'utf8'))
+  return fs.readFileSync(path.join(servicesDir, name, `${name}_module.js`), 'utf8')
 }
 
 // The services whose folders hold a page-library module (services/{name}/{name}_module.js), by name.
@@ -229,4 +230,4 @@ function serviceModuleCases(markers) {
 const tick = () => new Promise((resolve) => setImmediate(resolve))
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
 
-module.exports = { source, fill, compact, librarySource, serviceModuleSource, serviceModuleNames, serviceModuleCases, templateValue, makeWindow, pageWithInvoke, loadBridge, loadService, FakeElement, FakeEvent, tick, sleep }
+module.exports = { source, fill, librarySource, serviceModuleSource, serviceModuleNames, serviceModuleCases, templateValue, makeWindow, pageWithInvoke, loadBridge, loadService, FakeElement, FakeEvent, tick, sleep }

@@ -3,6 +3,8 @@
 // argument keys as the wire carries them, and what it makes of the answer.
 const test = require('node:test')
 const assert = require('node:assert/strict')
+const fs = require('node:fs')
+const path = require('node:path')
 const { makeWindow, source, fill, librarySource, serviceModuleSource, serviceModuleNames, serviceModuleCases, loadService, tick } = require('./harness')
 
 const CALLBACK = '<callback id>'
@@ -468,6 +470,9 @@ function resolve(B, name) {
   return name.includes('#') ? owner.prototype[member] : owner[member]
 }
 
+// Every call the cases made, in the form the wire carries it.
+const sentCalls = []
+
 async function runCases(page, B, state) {
   for (const c of cases) {
     const what = c.fns[0] || `${c.calls[0] ? c.calls[0][0] : 'no command'} (${c.run.toString().slice(0, 60)})`
@@ -479,6 +484,7 @@ async function runCases(page, B, state) {
     const expectedCalls = c.calls.map((call) => [call[0], call[1]])
     const sent = state.sent.map(([cmd, args]) => [cmd, args && args.channelId !== undefined ? { ...args, channelId: typeof args.channelId } : args])
     assert.deepEqual(sent, expectedCalls, what)
+    sentCalls.push(...state.sent)
     if (typeof c.result === 'function') assert.ok(c.result(result), what)
     else if (c.result === 'function') assert.equal(typeof result, 'function', what)
     else assert.deepEqual(shape(result), c.result, what)
@@ -511,6 +517,53 @@ test('every library function sends its command with its argument keys and conver
   const covered = new Set([...cases.flatMap((c) => c.fns), ...coveredElsewhere].map((name) => resolve(B, name)))
   const missing = [...allFunctions(B)].filter(([fn]) => !covered.has(fn)).map(([, name]) => name)
   assert.deepEqual(missing, [], 'functions without a case')
+})
+
+// The commands the services' rows declare, with their argument keys, read from the shipped permission
+// surface: a map of "plugin:{service}|{command}" to a map of key to whether it is required.
+function declaredArguments() {
+  const text = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'app', 'policy', 'shipped_surface.txt'), 'utf8')
+  const lines = text.split('\n')
+  const declared = new Map()
+  let command
+  for (const line of lines.slice(lines.indexOf('arguments') + 1)) {
+    if (line === '') continue
+    if (!line.startsWith('  ')) declared.set((command = line), new Map())
+    else {
+      const key = /^ {2}([^?:]+)(\??):/.exec(line)
+      declared.get(command).set(key[1], key[2] === '')
+    }
+  }
+  return declared
+}
+
+// Calls the cases make on purpose to commands that no row declares: made-up services of the core module's
+// cases, the tray, which this shell has no service for, and the channel list's name, which differs from its
+// row's.
+const undeclaredCommands = ['plugin:x|y', 'plugin:camera|check_permissions', 'plugin:camera|request_permissions', 'plugin:sensor|register_listener', 'plugin:sensor|registerListener', 'plugin:sensor|remove_listener', 'plugin:notification|listChannels']
+
+test('every call of the cases sends the keys the row of its command declares: all it requires and no other', async () => {
+  const { page, B, state } = preparedPage()
+  await tick()
+  state.expected = [['plugin:notification|request_permission', {}, 'granted']]
+  await B.notification.requestPermission()
+  sentCalls.length = 0
+  await runCases(page, B, state)
+  const declared = declaredArguments()
+  const faults = []
+  const undeclared = new Set()
+  for (const [command, args] of sentCalls) {
+    const keys = declared.get(command)
+    if (!keys) {
+      if (!command.startsWith('plugin:tray|')) undeclared.add(command)
+      continue
+    }
+    const sent = Object.keys(args || {})
+    for (const key of sent) if (!keys.has(key)) faults.push(`${command} sends ${key}, which its row does not declare`)
+    for (const [key, required] of keys) if (required && !sent.includes(key)) faults.push(`${command} lacks ${key}, which its row requires`)
+  }
+  assert.deepEqual([...new Set(faults)], [])
+  assert.deepEqual([...undeclared].sort(), [...undeclaredCommands].sort())
 })
 
 test('page code that patches built-ins after load changes nothing the library sends', async () => {

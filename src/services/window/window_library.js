@@ -1,5 +1,10 @@
 // Module `window`, and what the window, web view and web view window classes share: the two events an
 // object raises for itself ("bridge://created" and "bridge://error"), and method tables.
+(need, lib) => {
+const { create, freeze, defineProperty, then, resolved, mapList, frozenModule, internals, invoke, defineMethod } = lib
+const { PhysicalSize, PhysicalPosition, toSize, toPosition } = need('dpi')
+const { listen, once, emit, emitTo } = need('event')
+const { transformImage } = need('image')
 const LOCAL_EVENTS = Symbol('local events')
 let localKey = 0
 
@@ -244,3 +249,6 @@ const windowModule = frozenModule({
   EffectState: frozenModule({ FollowsWindowActiveState: 'followsWindowActiveState', Active: 'active', Inactive: 'inactive' }),
   Effect: enumeration('AppearanceBased Light Dark MediumLight UltraDark Titlebar Selection Menu Popover Sidebar HeaderView Sheet WindowBackground HudWindow FullScreenUI Tooltip ContentBackground UnderWindowBackground UnderPageBackground LiquidGlassRegular LiquidGlassClear Mica Blur Acrylic Tabbed TabbedDark TabbedLight', (key) => key[0].toLowerCase() + key.slice(1)),
 })
+
+return { bridge: { window: windowModule }, initLocalEvents, announce, defineEventMethods, askLabel, sendValue, listenAll, dragEvents, toPhysicalPosition, toPhysicalSize, parentLabel, findLabel, optionsOf, getCurrentWindow, Window, enumeration }
+}

@@ -6,10 +6,10 @@
 // and the matching encoder, which writes each field under its serialised name in table order.
 //
 // A record type declares its table once, as a list of FieldCodec built with field(). Leaf codecs are the
-// overloads of decodeValue()/encodeValue(). Those for standard and library types are declared here, before
-// the templates that call them, since argument-dependent lookup would not look for them in this namespace
-// (the window record's file defines the ones only it uses). A type of this namespace becomes decodable by
-// adding both overloads in namespace halvex::app, before the record table that uses it.
+// overloads of decodeValue()/encodeValue(). Those for standard types are declared here, before the templates
+// that call them, since argument-dependent lookup would not look for them in this namespace. Any other type
+// becomes decodable by adding both overloads in its own namespace, before the record table that uses it:
+// argument-dependent lookup finds them there.
 // Nothing here throws.
 #pragma once
 
@@ -27,11 +27,8 @@
 #include "base/json_fields.h"
 #include "base/json_value.h"
 #include "base/result.h"
-#include "url/url.h"
 
-namespace halvex::app {
-
-using base::JsonValue;
+namespace halvex::base {
 
 // ---- leaf codecs ------------------------------------------------------------------------------------------
 
@@ -43,20 +40,20 @@ struct EncodeTag {};
 
 std::string invalidType(const JsonValue& value, std::string_view expected, std::string_view field);
 std::string invalidValue(const JsonValue& value, std::string_view expected, std::string_view field);
+// A whole number from 0 to 255, or nothing.
+std::optional<std::uint8_t> decodeByte(const JsonValue& value);
 
 Result<void> decodeValue(const JsonValue& value, bool& out, std::string_view field);
 Result<void> decodeValue(const JsonValue& value, double& out, std::string_view field);
 Result<void> decodeValue(const JsonValue& value, std::string& out, std::string_view field);
 Result<void> decodeValue(const JsonValue& value, std::vector<std::string>& out, std::string_view field);
 Result<void> decodeValue(const JsonValue& value, std::filesystem::path& out, std::string_view field);
-Result<void> decodeValue(const JsonValue& value, url::Url& out, std::string_view field);
 Result<void> decodeValue(const JsonValue& value, std::array<std::uint8_t, 16>& out, std::string_view field);
 nlohmann::ordered_json encodeValue(bool value, EncodeTag);
 nlohmann::ordered_json encodeValue(double value, EncodeTag);
 nlohmann::ordered_json encodeValue(const std::string& value, EncodeTag);
 nlohmann::ordered_json encodeValue(const std::vector<std::string>& value, EncodeTag);
 nlohmann::ordered_json encodeValue(const std::filesystem::path& value, EncodeTag);
-nlohmann::ordered_json encodeValue(const url::Url& value, EncodeTag);
 nlohmann::ordered_json encodeValue(const std::array<std::uint8_t, 16>& value, EncodeTag);
 
 // Absent or null leaves the optional empty.
@@ -130,14 +127,14 @@ Result<void> decodeRecord(const JsonValue& value, const std::vector<FieldCodec<R
         names.push_back(f.name);
         names.insert(names.end(), f.aliases.begin(), f.aliases.end());
       }
-      return base::unknownField(key, names);
+      return unknownField(key, names);
     }
-    if (seen[*index]) return base::duplicateField(fields[*index].name);
+    if (seen[*index]) return duplicateField(fields[*index].name);
     seen[*index] = true;
     if (auto result = fields[*index].decode(member, record); !result) return result;
   }
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].required && !seen[i]) return base::missingField(fields[i].name);
+    if (fields[i].required && !seen[i]) return missingField(fields[i].name);
   }
   return {};
 }
@@ -149,4 +146,4 @@ nlohmann::ordered_json encodeRecord(const Record& record, const std::vector<Fiel
   return out;
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::base

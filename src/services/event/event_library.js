@@ -1,4 +1,6 @@
 // Module `event`: page listeners and emits through the native event service.
+(need, lib) => {
+const { then, frozenModule, invoke, transformCallback } = lib
 const BridgeEvent = frozenModule({
   WINDOW_RESIZED: 'bridge://resize',
   WINDOW_MOVED: 'bridge://move',
@@ -49,3 +51,6 @@ const emit = (event, payload) => invoke('plugin:event|emit', { event, payload })
 const emitTo = (target, event, payload) => invoke('plugin:event|emit_to', { target: labelTarget(target), event, payload })
 
 const event = frozenModule({ listen, once, emit, emitTo, BridgeEvent })
+
+return { bridge: { event }, listen, once, emit, emitTo }
+}

@@ -1,4 +1,6 @@
 // Module `path`: one function per base directory, and the path operations of the native side.
+(need, lib) => {
+const { create, freeze, frozenModule, internals, invoke } = lib
 const BaseDirectory = create(null)
 const pathMembers = create(null)
 const directoryNames = 'Audio Cache Config Data LocalData Document Download Picture Public Video Resource Temp AppConfig AppData AppLocalData AppCache AppLog Desktop Executable Font Home Runtime Template'
@@ -23,3 +25,6 @@ const path = frozenModule({
   sep: () => internals().plugins.path.sep,
   delimiter: () => internals().plugins.path.delimiter,
 })
+
+return { bridge: { path } }
+}

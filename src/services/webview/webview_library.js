@@ -1,4 +1,8 @@
 // Modules `webview` and `webviewWindow`.
+(need, lib) => {
+const { defineProperty, getOwnPropertyNames, getOwnPropertyDescriptor, then, mapList, frozenModule, internals, invoke, defineMethod } = lib
+const { toSize, toPosition } = need('dpi')
+const { initLocalEvents, announce, defineEventMethods, askLabel, sendValue, listenAll, dragEvents, toPhysicalPosition, toPhysicalSize, parentLabel, findLabel, optionsOf, getCurrentWindow, Window } = need('window')
 const getCurrentWebview = () => new Webview(getCurrentWindow(), internals().metadata.currentWebview.label, { skip: true })
 const getAllWebviews = () =>
   then(invoke('plugin:webview|get_all_webviews'), (webviews) =>
@@ -93,3 +97,6 @@ for (const Source of [Window, Webview]) {
 }
 
 const webviewWindow = frozenModule({ WebviewWindow, getCurrentWebviewWindow, getAllWebviewWindows })
+
+return { bridge: { webview, webviewWindow } }
+}

@@ -1,4 +1,7 @@
 // Module `image`: native images as resources, and the conversion of image arguments.
+(need, lib) => {
+const { NativeUint8Array, then, isA, frozenModule, invoke } = lib
+const { Resource } = need('core')
 class Image extends Resource {
   // Written out: the implicit constructor of a subclass spreads its arguments through the array iterator.
   constructor(rid) {
@@ -28,3 +31,6 @@ function transformImage(image) {
 }
 
 const image = frozenModule({ Image, transformImage })
+
+return { bridge: { image }, transformImage, Image }
+}

@@ -1,4 +1,8 @@
 // Module `app`.
+(need, lib) => {
+const { then, frozenModule, invoke } = lib
+const { addPluginListener } = need('core')
+const { Image } = need('image')
 const app = frozenModule({
   getVersion: () => invoke('plugin:app|version'),
   getName: () => invoke('plugin:app|name'),
@@ -17,3 +21,6 @@ const app = frozenModule({
   onBackButtonPress: (handler) => addPluginListener('app', 'back-button', handler),
   BundleType: frozenModule({ Nsis: 'nsis', Msi: 'msi', Deb: 'deb', Rpm: 'rpm', AppImage: 'appimage', App: 'app' }),
 })
+
+return { bridge: { app } }
+}

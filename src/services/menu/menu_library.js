@@ -1,4 +1,10 @@
 // Module `menu`: menus and their items as native resources. On the wire an existing item is [rid, kind].
+(need, lib) => {
+const { getOwnPropertyNames, isArray, then, isA, mapList, frozenModule, invoke, defineMethod } = lib
+const { Channel, Resource } = need('core')
+const { toPosition } = need('dpi')
+const { transformImage } = need('image')
+const { enumeration } = need('window')
 class MenuItemBase extends Resource {
   #id
   #kind
@@ -205,3 +211,6 @@ const menu = frozenModule({
   itemFromKind,
   NativeIcon: enumeration('Add Advanced Bluetooth Bookmarks Caution ColorPanel ColumnView Computer EnterFullScreen Everyone ExitFullScreen FlowView Folder FolderBurnable FolderSmart FollowLinkFreestanding FontPanel GoLeft GoRight Home IChatTheater IconView Info InvalidDataFreestanding LeftFacingTriangle ListView LockLocked LockUnlocked MenuMixedState MenuOnState MobileMe MultipleDocuments Network Path PreferencesGeneral QuickLook RefreshFreestanding Refresh Remove RevealFreestanding RightFacingTriangle Share Slideshow SmartBadge StatusAvailable StatusNone StatusPartiallyAvailable StatusUnavailable StopProgressFreestanding StopProgress TrashEmpty TrashFull User UserAccounts UserGroup UserGuest', (key) => key),
 })
+
+return { bridge: { menu }, itemPair }
+}

@@ -1,5 +1,11 @@
 // Module `tray`: tray icons as native resources. Clicks arrive on a channel, with their positions and
 // rectangle converted to physical values.
+(need, lib) => {
+const { then, frozenModule, invoke } = lib
+const { Channel, Resource } = need('core')
+const { transformImage } = need('image')
+const { toPhysicalPosition, toPhysicalSize, optionsOf } = need('window')
+const { itemPair } = need('menu')
 function trayEvent(record) {
   const converted = { ...record }
   if (record.position) converted.position = toPhysicalPosition(record.position)
@@ -64,3 +70,6 @@ class TrayIcon extends Resource {
 }
 
 const tray = frozenModule({ TrayIcon })
+
+return { bridge: { tray } }
+}

@@ -1,6 +1,8 @@
 // Module `dpi`: sizes and positions in logical or physical pixels. Members are class fields, so that they
 // are own properties before the constructor assigns them and no setter page code put on a prototype runs.
-
+(need, lib) => {
+const { isA, frozenModule } = lib
+const { SERIALIZE_TO_IPC_FN } = need('core')
 // From two numbers, from an object with the two members, or from one with a `Logical` or `Physical` member
 // holding them.
 function setPair(target, first, second, a, b) {
@@ -124,3 +126,6 @@ const toSize = (size) => (isA(Size, size) ? size : new Size(size))
 const toPosition = (position) => (isA(Position, position) ? position : new Position(position))
 
 const dpi = frozenModule({ LogicalSize, PhysicalSize, LogicalPosition, PhysicalPosition, Size, Position })
+
+return { bridge: { dpi }, PhysicalSize, PhysicalPosition, toSize, toPosition }
+}
