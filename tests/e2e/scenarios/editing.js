@@ -39,10 +39,13 @@ module.exports = {
     });
 
     await t.step('Ctrl+Z undoes the paste', async () => {
-      const since = Date.now();
+      // The next target report after the paste's, told apart by its place in the list: a time stamp could be
+      // the paste report's own millisecond.
+      const targets = () => t.workspace.reportsMatching((r) => r.event === 'target');
+      const before = targets().length;
       await app.key(id, 'ctrl+z');
-      const undone = await t.workspace.waitForReport((r) => r.event === 'target', { since });
-      t.assert.equal(undone.value, '');
+      await t.waitUntil(() => targets().length > before, { what: 'the report of the undo' });
+      t.assert.equal(targets()[before].value, '');
     });
 
     await t.step('the page sees the editing keys before the menu acts on them', async () => {
