@@ -70,7 +70,7 @@ Result<void> readChunks(const std::filesystem::path& path,
                         const std::function<void(std::span<const std::uint8_t>)>& chunk) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return systemError("cannot read", path, errno);
-  std::vector<std::uint8_t> buffer(64 * 1024);
+  std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
   while (true) {
     const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
     if (got < 0) {

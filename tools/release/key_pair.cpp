@@ -18,9 +18,10 @@ Result<SecretKey> generateKeyPair() {
 
 std::string keyIdText(const minisign::KeyId& keyId) {
   std::string text;
-  for (auto byte = keyId.rbegin(); byte != keyId.rend(); ++byte) {
+  // The key id is shown as minisign shows it: its little-endian number, most significant byte first.
+  for (std::size_t i = keyId.size(); i-- > 0;) {
     char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", *byte);
+    std::snprintf(digits, sizeof digits, "%02X", keyId[i]);
     text += digits;
   }
   return text;

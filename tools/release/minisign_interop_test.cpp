@@ -10,7 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::PasswordPipe;
-using testing::readFile;
 using testing::runShell;
 using testing::runTool;
 using testing::shellQuoted;
@@ -96,7 +95,7 @@ TEST_F(MinisignInterop, KeysMadeHereSignInMinisignAndItsSignaturesPassTheManifes
     if (encrypted) {
       args.insert(args.end(), {"--password-fd", pipe.fdArgument()});
     } else {
-      args.push_back("--unencrypted");
+      args.emplace_back("--unencrypted");
     }
     ASSERT_EQ(runTool(args).status, 0);
 
