@@ -173,10 +173,11 @@ int main() {
   if (mode == "hang") {
     for (;;) ::pause();
   }
-  // The proof, as the application gives it once its page has loaded.
+  // The proof, as the application gives it once its page has loaded. Logged first: the watcher may end, and
+  // the test read the log, as soon as the report is sent.
+  logEvent("proved");
   report.proved();
   halvex::updater::removeKeptBundlesBeside(bundle);
-  logEvent("proved");
   if (mode == "prove-and-stay") {
     for (;;) ::pause();
   }
