@@ -42,8 +42,9 @@ function whyNoPrivateSystem() {
 }
 
 // `copies` are more system folders to give the scenario copies of (the dpkg database for a package's install,
-// say), `empties` more to give it empty, root's own; each must exist on the machine.
-async function privateSystem(t, { copies = [], empties = [] } = {}) {
+// say), `empties` more to give it empty, root's own; each must exist on the machine. `privateOpt` false leaves
+// the machine's /opt in place, for a scenario that installs there through the machine's own dpkg.
+async function privateSystem(t, { copies = [], empties = [], privateOpt = true } = {}) {
   const why = whyNoPrivateSystem();
   if (why) throw new Error(`a privileged scenario cannot run here: ${why}`);
   const mounted = [];
@@ -77,7 +78,7 @@ async function privateSystem(t, { copies = [], empties = [] } = {}) {
       fs.mkdirSync(kSystemBusFolder, { mode: 0o755 });
     }
     // /opt, where the scenario lays out root's bundles: empty, and root's alone as the root helper requires.
-    for (const folder of ['/opt', ...empties]) {
+    for (const folder of [...(privateOpt ? ['/opt'] : []), ...empties]) {
       await mount(['-t', 'tmpfs', '-o', 'mode=0755,uid=0,gid=0', 'halvex-e2e'], folder);
     }
   } catch (error) {

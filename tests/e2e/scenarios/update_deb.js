@@ -8,20 +8,20 @@
 //
 // Needs: root (dpkg, the polkit rule, the daemons), dpkg, apt, pkexec and polkitd (scripts/setup). The
 // machine must have no halvex package: the scenario refuses to run rather than touch one it did not
-// install. Everything it installs (the package, the polkit rule, an action file that was there before is
-// put back, the daemons it started) is removed at the end, however the scenario ends.
+// install. The polkit rule and action, and the system bus with polkitd, are the scenario's own (private
+// copies in its mount namespace, lib/privileged.js), so no grant outlives it, a kill -9 included; the
+// package, which goes through the machine's own dpkg, is purged at the end of every run that is not killed.
 const fs = require('node:fs');
 const path = require('node:path');
 const { page } = require('../lib/workspace');
 const { dialogWindow } = require('../lib/dialogs');
-const { spawn, run, runChecked, stopPid, waitUntil } = require('../lib/run_command');
+const { run, runChecked, stopPid } = require('../lib/run_command');
+const { privateSystem } = require('../lib/privileged');
 
 const kAvailable = '[halvex updater] 1.5.0 available (running 1.4.0)';
 const kBundle = '/opt/Halvex';
 const kAction = 'com.halvexre.desktop.update';
-const kActionFile = `/usr/share/polkit-1/actions/${kAction}.policy`;
-const kRuleFile = '/etc/polkit-1/rules.d/00-halvex-e2e-update-deb.rules';
-const kSystemBus = '/run/dbus/system_bus_socket';
+const kRuleName = '00-halvex-e2e-update-deb.rules';
 const kAsNobody = ['/usr/bin/setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups', '--'];
 const kPackageEnv = { PATH: '/usr/sbin:/usr/bin:/sbin:/bin', LC_ALL: 'C', DEBIAN_FRONTEND: 'noninteractive' };
 const kAptHistory = '/var/log/apt/history.log';
@@ -57,62 +57,6 @@ async function installPackage(t, deb) {
 }
 async function purgePackage() {
   if (await packageState()) await runChecked('dpkg', ['--purge', 'halvex'], { env: kPackageEnv, timeoutMs: 120000 });
-}
-
-// The polkit rule that lets nobody run the helper's action without an agent.
-function installPolkitRule() {
-  fs.mkdirSync(path.dirname(kRuleFile), { recursive: true });
-  fs.writeFileSync(kRuleFile, `polkit.addRule(function(action, subject) {
-  if (action.id == "${kAction}" && subject.user == "nobody") return polkit.Result.YES;
-});
-`);
-  return () => fs.rmSync(kRuleFile, { force: true });
-}
-
-// The action file as it was before the package installed its own over it, put back after the purge.
-function keepActionFile() {
-  const saved = fs.existsSync(kActionFile) ? fs.readFileSync(kActionFile) : null;
-  return () => {
-    if (saved) fs.writeFileSync(kActionFile, saved);
-  };
-}
-
-const busAnswers = async (...args) =>
-  (await run('dbus-send', ['--system', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', ...args])).code === 0;
-const polkitRuns = async () => (await run('dbus-send', ['--system', '--print-reply', '--dest=org.freedesktop.DBus',
-  '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.PolicyKit1'])).stdout.includes('boolean true');
-
-// The system bus and polkitd, started here only when the machine has none; the returned stop ends only
-// those, and removes the socket and pid file of a bus started here (dbus-daemon leaves them behind).
-async function startPolkit() {
-  const started = [];
-  let ownBus = false;
-  const stop = async () => {
-    for (const pid of started.reverse()) await stopPid(pid);
-    if (ownBus) for (const file of [kSystemBus, '/run/dbus/pid']) fs.rmSync(file, { force: true });
-  };
-  try {
-    if (fs.existsSync(kSystemBus) && !(await busAnswers('org.freedesktop.DBus.GetId'))) {
-      for (const file of [kSystemBus, '/run/dbus/pid']) fs.rmSync(file, { force: true });
-    }
-    if (!fs.existsSync(kSystemBus)) {
-      fs.mkdirSync('/run/dbus', { recursive: true });
-      fs.rmSync('/run/dbus/pid', { force: true });
-      const out = await runChecked('dbus-daemon', ['--system', '--fork', '--print-pid=1']);
-      started.push(Number(out.trim()));
-      ownBus = true;
-      await waitUntil(() => busAnswers('org.freedesktop.DBus.GetId'), { timeoutMs: 20000, what: 'the system bus' });
-    }
-    if (!(await polkitRuns())) {
-      const polkitd = spawn('/usr/lib/polkit-1/polkitd', ['--no-debug'], { stdio: 'ignore' });
-      started.push(polkitd.pid);
-      await waitUntil(polkitRuns, { timeoutMs: 20000, what: 'polkitd on the system bus' });
-    }
-    return stop;
-  } catch (error) {
-    await stop();
-    throw error;
-  }
 }
 
 // The 1.5.0 release as published: the archive and the .deb, each signed by the release tool, in one feed.
@@ -158,12 +102,14 @@ module.exports = {
     const tool = setting('HALVEX_E2E_RELEASE_TOOL');
     const cleanups = [];
     try {
+      // The rule and the system bus are the scenario's own (lib/privileged.js), so that a run that is killed
+      // leaves no grant behind; /opt and dpkg's database are the machine's, which the package goes through.
+      const system = await privateSystem(t, { privateOpt: false });
       await t.step('1.4.0 is installed from its .deb with dpkg; 1.5.0 published as archive and .deb', async () => {
         const debDir = path.join(t.work, 'deb-1.4.0');
         await t.runChecked(setting('HALVEX_E2E_CPACK'), ['-G', 'DEB', '--config',
           path.join(setting('HALVEX_E2E_BUILD_DIR'), 'CPackConfig.cmake'), '-B', debDir], { timeoutMs: 300000 });
         const deb = fs.readdirSync(debDir).find((name) => name.endsWith('.deb'));
-        cleanups.push(keepActionFile());
         cleanups.push(purgePackage);
         await installPackage(t, path.join(debDir, deb));
         t.assert.equal(await packageState(), '1.4.0 installed');
@@ -176,8 +122,11 @@ module.exports = {
           ['linux-x86_64', 'linux-x86_64-app', 'linux-x86_64-deb']);
       });
 
-      cleanups.push(installPolkitRule());
-      cleanups.push(await startPolkit());
+      system.addRule(kRuleName, `polkit.addRule(function(action, subject) {
+  if (action.id == "${kAction}" && subject.user == "nobody") return polkit.Result.YES;
+});
+`);
+      await system.startPolkit();
 
       // nobody's own home and session bus (a session bus admits only its own user).
       fs.chmodSync(t.work, 0o711);
