@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_line.h"
+
 namespace halvex::host::gtk {
 
 namespace {
@@ -20,19 +22,6 @@ namespace {
 // bubblewrap says what went wrong in one line; anything longer is read and dropped.
 constexpr std::size_t kErrorCap = 4096;
 constexpr std::size_t kShownCap = 200;
-
-// The first line of `text`, trimmed, with control characters replaced, short enough for one log line.
-std::string firstLine(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  text.remove_prefix(start);
-  text = text.substr(0, text.find_first_of("\r\n"));
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  std::string line(text.substr(0, kShownCap));
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return line;
-}
 
 std::string errnoText(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
@@ -160,7 +149,7 @@ void SandboxProbe::finish() {
   } else if (WIFSIGNALED(status)) {
     failure_ = "bubblewrap ended with signal " + std::to_string(WTERMSIG(status));
   } else if (WEXITSTATUS(status) != 0) {
-    std::string reason = firstLine(said);
+    std::string reason = base::firstLogLine(said, kShownCap);
     failure_ =
         reason.empty() ? "bubblewrap exited with status " + std::to_string(WEXITSTATUS(status)) : reason;
   }

@@ -2,6 +2,7 @@
 // works on directory descriptors (openat and friends) so that no path is resolved twice.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -38,6 +39,21 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Both ends of a pipe, each close-on-exec.
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+// False, with errno set, when the pipe cannot be made.
+inline bool makePipe(Pipe& pipe) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pipe.read.reset(fds[0]);
+  pipe.write.reset(fds[1]);
+  return true;
+}
 
 // "Permission denied", "No space left on device": what the system says about `errnum`. Not std::strerror: it
 // may share one buffer between threads; the category's message does not.

@@ -33,6 +33,7 @@
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
+#include "services/updater/testing/helper_run.h"
 #include "services/updater/testing/privileges.h"
 
 namespace halvex::updater {
@@ -40,11 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct HelperRun {
-  int status = -1;     // exit status, or -1 when it did not exit
-  std::string output;  // standard error
-  long peakKib = 0;    // the most memory it held, in KiB
-};
+using testing::HelperRun;
 
 // A release archive whose executable, asked for its version, prints `printed` unless it runs as root.
 std::string releaseArchive(const std::string& version, const std::string& printed) {
@@ -100,37 +97,11 @@ class BundleSwapHelper : public ::testing::Test {
   // Runs the bundle's helper with `args` after its name, reading standard input from `inputFd`, as root
   // with what pkexec leaves of the environment.
   HelperRun spawn(std::vector<std::string> args, int inputFd) const {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     // What pkexec leaves: its own variables and a safe PATH.
-    std::string key = "HALVEX_TEST_UPDATER_PUBKEY=" + keys_.pubkeyBase64();
-    std::string user = "PKEXEC_UID=65534";
-    std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-    std::vector<char*> envp = {key.data(), user.data(), path.data(), nullptr};
-
-    const fs::path errors = keysDir_.path() / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t child = 0;
-    HelperRun result;
-    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      result.output = "could not start the helper";
-      return result;
-    }
-    int status = 0;
-    rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.peakKib = usage.ru_maxrss;
-    result.output = testing::readFile(errors);
-    return result;
+    return testing::runHelperProgram(std::move(args),
+                                     {"HALVEX_TEST_UPDATER_PUBKEY=" + keys_.pubkeyBase64(),
+                                      "PKEXEC_UID=65534", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
+                                     inputFd, keysDir_.path() / "stderr");
   }
 
   std::unique_ptr<testing::TempDir> base_;

@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "halvex/build_settings.h"
+#include "services/updater/file_descriptor.h"
 #include "services/updater/install/helper_archive_stream.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/install/system_program.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
+#include "services/updater/testing/helper_run.h"
 #include "services/updater/testing/privileges.h"
 
 namespace halvex::updater {
@@ -35,10 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct HelperRun {
-  int status = -1;
-  std::string output;  // standard error
-};
+using testing::HelperRun;
 
 // What a package of these tests holds and says about itself.
 struct PackageSpec {
@@ -202,34 +201,12 @@ class PackageInstall : public ::testing::Test {
     std::vector<std::string> args = {(bundle_ / kBundleSwapHelperName).string()};
     for (const std::string& argument : arguments)
       args.push_back(argument == "SIGNATURE" ? signature : argument);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::string key = "HALVEX_TEST_UPDATER_PUBKEY=" + keys_.pubkeyBase64();
-    std::string user = "PKEXEC_UID=65534";
-    std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-    std::string timeout = "HALVEX_TEST_DPKG_LOCK_TIMEOUT=1";
-    std::vector<char*> envp = {key.data(), user.data(), path.data(), timeout.data(), nullptr};
-
-    const fs::path errors = work_.path() / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t child = 0;
-    HelperRun result;
-    int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      result.output = "could not start the helper";
-      return result;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.output = testing::readFile(errors);
-    return result;
+    const UniqueFd inputFd(open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    return testing::runHelperProgram(
+        std::move(args),
+        {"HALVEX_TEST_UPDATER_PUBKEY=" + keys_.pubkeyBase64(), "PKEXEC_UID=65534",
+         "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HALVEX_TEST_DPKG_LOCK_TIMEOUT=1"},
+        inputFd.get(), work_.path() / "stderr");
   }
 
   std::unique_ptr<PackageCasesLock> lock_;

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <string>
 
+#include "base/log_line.h"
 #include "release/signature.h"
 #include "services/updater/file_descriptor.h"
 
@@ -32,19 +33,6 @@ Error cannotStart(std::string_view reason) {
   return fail("the new version cannot start on this system: " + std::string(reason));
 }
 
-// The first line of `text`, without surrounding blanks, short enough for one log line.
-std::string firstLine(std::string_view text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  text.remove_prefix(start);
-  text = text.substr(0, text.find_first_of("\r\n"));
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  std::string line(text.substr(0, kShownCap));
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return line;
-}
-
 // Everything printed, on one line: a version alone is itself, anything more shows as printed.
 std::string allOnOneLine(std::string_view text) {
   std::string line;
@@ -59,19 +47,6 @@ std::string allOnOneLine(std::string_view text) {
   if (!line.empty() && line.back() == ' ') line.pop_back();
   if (line.size() > kShownCap) line.resize(kShownCap);
   return line;
-}
-
-struct Pipe {
-  UniqueFd read;
-  UniqueFd write;
-};
-
-bool makePipe(Pipe& pipe) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  pipe.read.reset(fds[0]);
-  pipe.write.reset(fds[1]);
-  return true;
 }
 
 // In the forked child: only async-signal-safe calls from here to the exec.
@@ -223,7 +198,7 @@ Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
   if (WIFSIGNALED(status))
     return cannotStart("`" + name + " --version` ended with signal " + std::to_string(WTERMSIG(status)));
   if (WEXITSTATUS(status) != 0) {
-    std::string reason = firstLine(complained);
+    std::string reason = base::firstLogLine(complained, kShownCap);
     if (reason.empty())
       reason = "`" + name + " --version` exited with status " + std::to_string(WEXITSTATUS(status));
     return cannotStart(reason);

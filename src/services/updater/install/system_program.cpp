@@ -18,19 +18,6 @@ namespace {
 constexpr std::size_t kOutputCap = std::size_t{64} * 1024;
 constexpr std::size_t kShownCap = 300;
 
-struct Pipe {
-  UniqueFd read;
-  UniqueFd write;
-};
-
-bool makePipe(Pipe& pipe) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  pipe.read.reset(fds[0]);
-  pipe.write.reset(fds[1]);
-  return true;
-}
-
 // Reads both pipes to their end.
 void collect(Pipe& out, Pipe& err, ProgramRun& run) {
   std::array<pollfd, 2> polled{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0}};

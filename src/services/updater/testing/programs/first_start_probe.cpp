@@ -30,52 +30,20 @@
 #include <string>
 #include <thread>
 
-#include "host/event_loop.h"
 #include "services/updater/file_descriptor.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/kept_bundle.h"
 #include "services/updater/refused_release.h"
 #include "services/updater/restart/first_start_report.h"
 #include "services/updater/restart/restart.h"
+#include "services/updater/testing/programs/probe_loop.h"
 
 namespace {
 
+using halvex::updater::testing::ProbeLoop;
+
 namespace fs = std::filesystem;
 using halvex::updater::KeptBundle;
-
-class ProbeLoop final : public halvex::host::EventLoop {
- public:
-  void post(std::function<void()> fn) override {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(fn));
-    ready_.notify_one();
-  }
-  void exit(int status) override {
-    post([this, status] { status_ = status; });
-  }
-  bool onMainThread() const override { return std::this_thread::get_id() == mainThread_; }
-
-  int run() {
-    for (;;) {
-      std::function<void()> fn;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !queue_.empty(); });
-        fn = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      fn();
-      if (status_) return *status_;
-    }
-  }
-
- private:
-  std::thread::id mainThread_ = std::this_thread::get_id();
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
-  std::optional<int> status_;
-};
 
 std::string readText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
