@@ -9,6 +9,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+# WebKitGTK's spell checker: the web view asks it which dictionaries are installed.
+pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
 pkg_check_modules(NOTIFY REQUIRED IMPORTED_TARGET libnotify)
 
 # Standalone Asio is header-only.

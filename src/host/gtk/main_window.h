@@ -21,6 +21,7 @@
 #include "host/committed_page.h"
 #include "host/crash_guard.h"
 #include "host/drag_tracker.h"
+#include "host/gtk/spell_checking.h"
 #include "host/mouse_buttons.h"
 #include "host/pending_scripts.h"
 #include "host/window_host.h"
@@ -137,6 +138,7 @@ class GtkMainWindow final : public Window, public WebView, public WindowControls
   WebKitWebView* view_ = nullptr;  // owned by window_
   gtk_shared::GObjectPtr<WebKitWebContext> context_;
   gtk_shared::GObjectPtr<WebKitUserContentManager> contentManager_;
+  std::unique_ptr<SpellChecking> spelling_;  // made with the web context
   std::shared_ptr<BridgePort> port_;
   PendingScripts pending_;
   CommittedPage committed_;

@@ -68,11 +68,13 @@ void GtkMainWindow::onLoadChanged(WebKitLoadEvent event) {
     // The first commit after a failure is WebKit's error page for it.
     showingErrorPage_ = std::exchange(loadFailed_, false);
     committed_.committed(current);
+    spelling_->pageCommitted();
     if (params_.bridge) params_.bridge->onPageCommitted(*port_);
     if (params_.hooks.pageLoad) params_.hooks.pageLoad(PageLoad::Started, current);
     for (const auto& script : pending_.release()) runNow(script);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     committed_.loadEnded();
+    spelling_->loadEnded();
     const bool failed = loadFailed_ || showingErrorPage_;
     if (params_.hooks.pageLoad)
       params_.hooks.pageLoad(failed ? PageLoad::Failed : PageLoad::Finished, current);

@@ -69,7 +69,7 @@ Result<void> GtkMainWindow::buildWebView(const AppIdentity& identity, bool sandb
                    }),
                    nullptr);
 
-  enableSpellChecking(context_.get());
+  spelling_ = std::make_unique<SpellChecking>(context_.get());
 
   contentManager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
 

@@ -1,45 +1,88 @@
 #include "host/gtk/spell_checking.h"
 
-#include <algorithm>
-#include <string>
-#include <vector>
+#include <enchant.h>
 
+#include <exception>
+#include <system_error>
+#include <string_view>
+
+#include "base/c_boundary.h"
 #include "host/spelling.h"
 
 namespace halvex::host::gtk {
 
 namespace {
 
-void setLanguages(WebKitWebContext* context, const std::vector<std::string>& tags) {
-  std::vector<const gchar*> list;
-  list.reserve(tags.size() + 1);
-  for (const std::string& tag : tags) list.push_back(tag.c_str());
-  list.push_back(nullptr);
-  webkit_web_context_set_spell_checking_languages(context, list.data());
+constexpr guint kLatestAfterCommit = 1;  // seconds
+
+// The languages that have a dictionary; empty when enchant cannot start or the search fails.
+std::vector<std::string> installedLanguages(std::vector<std::string> localeNames) noexcept {
+  EnchantBroker* broker = enchant_broker_init();
+  if (broker == nullptr) return {};
+  std::vector<std::string> chosen;
+  try {
+    chosen = spellingLanguages(spellingCandidates(localeNames), [broker](std::string_view tag) {
+      const std::string name(tag);
+      return enchant_broker_dict_exists(broker, name.c_str()) != 0;
+    });
+  } catch (const std::exception&) {
+    chosen.clear();
+  }
+  enchant_broker_free(broker);
+  return chosen;
 }
 
 }  // namespace
 
-void enableSpellChecking(WebKitWebContext* context) {
+SpellChecking::SpellChecking(WebKitWebContext* context) : context_(context) {
+  // Read here: GLib caches the list per thread, and the main thread's is the one the user set.
   std::vector<std::string> names;
   for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
-  const std::vector<std::string> candidates = spellingCandidates(names);
-
-  // WebKit loads what enchant has a dictionary for and lists just those: offered every language in
-  // question, it answers which are installed.
-  std::vector<std::string> offered = candidates;
-  for (std::string_view english : englishFallbacks()) offered.emplace_back(english);
-  setLanguages(context, offered);
-  std::vector<std::string> installed;
-  if (const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context)) {
-    for (; *loaded; ++loaded) installed.emplace_back(*loaded);
+  try {
+    languages_ = std::async(std::launch::async, installedLanguages, names);
+  } catch (const std::system_error&) {
+    // No thread to spare: the search runs when the languages are needed.
+    languages_ = std::async(std::launch::deferred, installedLanguages, std::move(names));
   }
-  const auto has = [&](std::string_view tag) {
-    return std::find(installed.begin(), installed.end(), tag) != installed.end();
-  };
-  const std::vector<std::string> chosen = spellingLanguages(candidates, has);
-  setLanguages(context, chosen);
-  webkit_web_context_set_spell_checking_enabled(context, chosen.empty() ? FALSE : TRUE);
+}
+
+SpellChecking::~SpellChecking() {
+  if (deadline_ != 0) g_source_remove(deadline_);
+  if (languages_.valid()) languages_.wait();
+}
+
+void SpellChecking::pageCommitted() {
+  if (enabled_ || deadline_ != 0) return;
+  deadline_ = g_timeout_add_seconds(
+      kLatestAfterCommit,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<SpellChecking*>(data);
+        self->deadline_ = 0;
+        base::guarded("spell checking", [self] { self->enable(); });
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void SpellChecking::loadEnded() {
+  enable();
+}
+
+void SpellChecking::enable() {
+  if (enabled_) return;
+  enabled_ = true;
+  if (deadline_ != 0) {
+    g_source_remove(deadline_);
+    deadline_ = 0;
+  }
+  const std::vector<std::string> chosen = languages_.get();
+  if (chosen.empty()) return;
+  std::vector<const gchar*> list;
+  list.reserve(chosen.size() + 1);
+  for (const std::string& tag : chosen) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context_, list.data());
+  webkit_web_context_set_spell_checking_enabled(context_, TRUE);
 }
 
 }  // namespace halvex::host::gtk
