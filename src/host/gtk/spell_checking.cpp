@@ -3,8 +3,8 @@
 #include <enchant.h>
 
 #include <exception>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 #include "base/c_boundary.h"
 #include "host/spelling.h"
