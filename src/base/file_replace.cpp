@@ -32,11 +32,6 @@ std::string temporaryName(const std::string& name) {
   return temporary;
 }
 
-int syncWith(const ReplaceOptions& options, int fd) {
-  if (options.sync) return options.sync(fd);
-  return fsync(fd) == 0 ? 0 : errno;
-}
-
 // The new file, written, given its mode, synced and closed: 0, or the errno of the step that failed. A
 // failing writer stops it there with 0, its error in `writerError`.
 int writeTemporary(int fd, const ContentWriter& write, const ReplaceOptions& options,
@@ -45,11 +40,16 @@ int writeTemporary(int fd, const ContentWriter& write, const ReplaceOptions& opt
   writerError = write(file.get());
   if (!writerError) return 0;
   if (fchmod(file.get(), options.mode) != 0) return errno;
-  if (int synced = syncWith(options, file.get()); synced != 0) return synced;
+  if (int synced = syncWith(options.sync, file.get()); synced != 0) return synced;
   return file.close();
 }
 
 }  // namespace
+
+int syncWith(const std::function<int(int fd)>& sync, int fd) {
+  if (sync) return sync(fd);
+  return fsync(fd) == 0 ? 0 : errno;
+}
 
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -65,7 +65,9 @@ int writeAll(int fd, std::string_view bytes) {
 
 Result<void> replaceFileAt(int folderFd, const std::string& name, const std::filesystem::path& shown,
                            const ContentWriter& write, const ReplaceOptions& options) {
-  const auto failure = [&shown](int errnum) { return osError("cannot write `" + shown.string() + "`", errnum); };
+  const auto failure = [&shown](int errnum) {
+    return osError("cannot write `" + shown.string() + "`", errnum);
+  };
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt) {
@@ -86,7 +88,7 @@ Result<void> replaceFileAt(int folderFd, const std::string& name, const std::fil
     return failure(errnum);
   }
   // And the new name is on disk before the caller goes on as if it were.
-  if (int synced = syncWith(options, folderFd); synced != 0) return failure(synced);
+  if (int synced = syncWith(options.sync, folderFd); synced != 0) return failure(synced);
   return {};
 }
 

@@ -41,6 +41,10 @@ Result<void> replaceFile(const std::filesystem::path& path, const ContentWriter&
 Result<void> replaceFile(const std::filesystem::path& path, std::string_view bytes,
                          const ReplaceOptions& options = {});
 
+// Makes the file or folder open at `fd` durable with `sync`, or with fsync(2) when `sync` is empty: 0 or
+// the errno.
+int syncWith(const std::function<int(int fd)>& sync, int fd);
+
 // Writes all of `bytes` to `fd`, through short writes and interruptions: 0 or the errno.
 int writeAll(int fd, std::string_view bytes);
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 
 namespace halvex::release {
 namespace {
@@ -20,7 +22,7 @@ Result<std::string> readLine(int fd) {
     if (got < 0) {
       if (errno == EINTR) continue;
       sodium_memzero(line.data(), line.size());
-      return fail(std::string("cannot read the password: ") + std::strerror(errno));
+      return base::osError("cannot read the password", errno);
     }
     if (got == 0 || c == '\n') break;
     if (line.size() == kMaxPasswordBytes) {
@@ -44,8 +46,9 @@ void writeText(int fd, std::string_view text) {
 
 // Echo stays off only while the line is typed.
 Result<std::string> askTerminal(std::string_view prompt) {
-  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0)
+  base::UniqueFd terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const int tty = terminal.get();
+  if (!terminal.valid())
     return fail("no terminal to ask for the password: pass it on a file descriptor with --password-fd");
   termios saved{};
   const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
@@ -58,7 +61,6 @@ Result<std::string> askTerminal(std::string_view prompt) {
   writeText(tty, prompt);
   auto line = readLine(tty);
   if (isTerminal) ::tcsetattr(tty, TCSAFLUSH, &saved);
-  ::close(tty);
   return line;
 }
 

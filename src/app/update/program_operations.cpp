@@ -9,9 +9,10 @@
 #include <string>
 
 #include "app/update/update_prompt.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "halvex/build_settings.h"
 #include "services/updater/bundle_path.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/kept_bundle.h"
 #include "services/updater/install/previous_version_requests.h"
@@ -40,8 +41,8 @@ Result<void> inBundleParent(
     const std::function<Result<void>(int parentFd, const std::string& name)>& action) {
   auto real = updater::checkBundle(bundle);
   if (!real) return real.error();
-  updater::UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent.valid()) return updater::osError(errno);
+  base::UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return base::osError(errno);
   return action(parent.get(), real->filename().string());
 }
 

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "services/updater/file_descriptor.h"
+#include "base/file_replace.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "services/updater/install/archive_paths.h"
 
 namespace halvex::updater {
@@ -31,11 +33,6 @@ using ArchiveReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
 Error refuse(std::string_view entryPath, std::string_view reason) {
   return fail("the update archive entry `" + std::string(entryPath) + "` " + std::string(reason));
-}
-
-int syncWith(const std::function<int(int)>& sync, int fd) {
-  if (sync) return sync(fd);
-  return fsync(fd) == 0 ? 0 : errno;
 }
 
 Error readError(archive* reader) {
@@ -75,9 +72,9 @@ class TreeWriter {
     for (std::size_t i = shared; i < count; ++i) {
       int parent = i == 0 ? rootFd_ : fds_[i - 1].get();
       const std::string& name = components[i];
-      UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      base::UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!fd.valid() && errno == ENOENT) {
-        if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) != 0) return osError(errno);
+        if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) != 0) return base::osError(errno);
         if (auto owned = applyOwner(parent, name); !owned) return owned.error();
         finalModes_.emplace(joined(components, i + 1), kImplicitDirectoryMode);
         fd.reset(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -85,7 +82,7 @@ class TreeWriter {
       if (!fd.valid()) {
         if ((errno == ELOOP || errno == ENOTDIR) && isSymlinkAt(parent, name))
           return refuse(entryPath, "would be written through a symbolic link");
-        return osError(errno);
+        return base::osError(errno);
       }
       names_.push_back(name);
       fds_.push_back(std::move(fd));
@@ -98,13 +95,13 @@ class TreeWriter {
   Result<void> clearPlace(int parent, const std::string& name, std::string_view entryPath) {
     if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return {};
     if (errno == EISDIR || errno == EPERM) return refuse(entryPath, "would replace a directory");
-    return osError(errno);
+    return base::osError(errno);
   }
 
   Result<void> applyOwner(int parent, const std::string& name) {
     if (!owner_) return {};
     if (fchownat(parent, name.c_str(), owner_->uid, owner_->gid, AT_SYMLINK_NOFOLLOW) != 0)
-      return osError(errno);
+      return base::osError(errno);
     return {};
   }
 
@@ -138,16 +135,16 @@ class TreeWriter {
     for (const auto& [components, mode] : directories) {
       auto parent = directory(components, components.size() - 1, components.back());
       if (!parent) return parent.error();
-      UniqueFd fd(
+      base::UniqueFd fd(
           openat(*parent, components.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!fd.valid() || fchmod(fd.get(), mode) != 0) return osError(errno);
-      if (int synced = syncWith(sync_, fd.get()); synced != 0) return osError(synced);
+      if (!fd.valid() || fchmod(fd.get(), mode) != 0) return base::osError(errno);
+      if (int synced = base::syncWith(sync_, fd.get()); synced != 0) return base::osError(synced);
     }
     names_.clear();
     fds_.clear();
-    if (owner_ && fchown(rootFd_, owner_->uid, owner_->gid) != 0) return osError(errno);
-    if (fchmod(rootFd_, rootMode_) != 0) return osError(errno);
-    if (int synced = syncWith(sync_, rootFd_); synced != 0) return osError(synced);
+    if (owner_ && fchown(rootFd_, owner_->uid, owner_->gid) != 0) return base::osError(errno);
+    if (fchmod(rootFd_, rootMode_) != 0) return base::osError(errno);
+    if (int synced = base::syncWith(sync_, rootFd_); synced != 0) return base::osError(synced);
     return {};
   }
 
@@ -156,7 +153,7 @@ class TreeWriter {
   std::optional<FileOwner> owner_;
   std::function<int(int)> sync_;
   std::vector<std::string> names_;
-  std::vector<UniqueFd> fds_;
+  std::vector<base::UniqueFd> fds_;
   std::map<std::string, mode_t> finalModes_;
   mode_t rootMode_ = kImplicitDirectoryMode;
 };
@@ -167,7 +164,7 @@ Result<void> writeAll(int fd, const void* data, std::size_t size, std::int64_t o
     ssize_t written = pwrite(fd, bytes, size, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return osError(errno);
+      return base::osError(errno);
     }
     bytes += written;
     size -= static_cast<std::size_t>(written);
@@ -289,14 +286,14 @@ class Extraction {
         if (auto owned = tree_.applyOwner(*parent, name); !owned) return owned;
       } else if (errno == EEXIST) {
         struct stat info {};
-        if (fstatat(*parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return osError(errno);
+        if (fstatat(*parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return base::osError(errno);
         if (!S_ISDIR(info.st_mode)) {
           if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-          if (mkdirat(*parent, name.c_str(), kDirectoryWhileWriting) != 0) return osError(errno);
+          if (mkdirat(*parent, name.c_str(), kDirectoryWhileWriting) != 0) return base::osError(errno);
           if (auto owned = tree_.applyOwner(*parent, name); !owned) return owned;
         }
       } else {
-        return osError(errno);
+        return base::osError(errno);
       }
     }
     tree_.setDirectoryMode(components, mode);
@@ -315,12 +312,12 @@ class Extraction {
     if (!parent) return parent.error();
     const std::string& name = components.back();
     constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd fd(openat(*parent, name.c_str(), kCreate, 0600));
+    base::UniqueFd fd(openat(*parent, name.c_str(), kCreate, 0600));
     if (!fd.valid() && errno == EEXIST) {
       if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
       fd.reset(openat(*parent, name.c_str(), kCreate, 0600));
     }
-    if (!fd.valid()) return osError(errno);
+    if (!fd.valid()) return base::osError(errno);
 
     std::int64_t end = 0;
     for (;;) {
@@ -339,15 +336,15 @@ class Extraction {
     // A sparse file can end in a hole that no data block covers.
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end &&
         ftruncate(fd.get(), archive_entry_size(entry)) != 0) {
-      return osError(errno);
+      return base::osError(errno);
     }
     // Ownership first: changing the owner would clear set-ID bits, and the mode is then exactly the
     // archive's permission bits, whatever the process's umask.
     if (options_.owner && fchown(fd.get(), options_.owner->uid, options_.owner->gid) != 0)
-      return osError(errno);
-    if (fchmod(fd.get(), mode) != 0) return osError(errno);
-    if (int synced = syncWith(options_.sync, fd.get()); synced != 0) return osError(synced);
-    if (close(fd.release()) != 0) return osError(errno);
+      return base::osError(errno);
+    if (fchmod(fd.get(), mode) != 0) return base::osError(errno);
+    if (int synced = base::syncWith(options_.sync, fd.get()); synced != 0) return base::osError(synced);
+    if (int closed = fd.close(); closed != 0) return base::osError(closed);
     return {};
   }
 
@@ -358,9 +355,9 @@ class Extraction {
     if (!parent) return parent.error();
     const std::string& name = components.back();
     if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) {
-      if (errno != EEXIST) return osError(errno);
+      if (errno != EEXIST) return base::osError(errno);
       if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-      if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) return osError(errno);
+      if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) return base::osError(errno);
     }
     return tree_.applyOwner(*parent, name);
   }
@@ -371,7 +368,7 @@ class Extraction {
     if (!target) return refuse(path, "links outside the bundle");
     if (components.empty() || target->empty()) return refuse(path, "links to a directory");
     // Opened on their own: the writer's directories follow the new entry's path.
-    UniqueFd targetParent(dup(rootFd()));
+    base::UniqueFd targetParent(dup(rootFd()));
     for (std::size_t i = 0; i + 1 < target->size(); ++i) {
       targetParent.reset(
           openat(targetParent.get(), (*target)[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -389,10 +386,10 @@ class Extraction {
     if (!parent) return parent.error();
     const std::string& name = components.back();
     if (linkat(targetParent.get(), targetName.c_str(), *parent, name.c_str(), 0) != 0) {
-      if (errno != EEXIST) return osError(errno);
+      if (errno != EEXIST) return base::osError(errno);
       if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
       if (linkat(targetParent.get(), targetName.c_str(), *parent, name.c_str(), 0) != 0)
-        return osError(errno);
+        return base::osError(errno);
     }
     return {};
   }
@@ -420,7 +417,7 @@ Result<void> extractBundleArchive(std::span<const std::uint8_t> archive, int roo
   // The space left to unprivileged users: the blocks the file system keeps for root are the system's, not an
   // update's, also when root installs it.
   struct statvfs disk {};
-  if (fstatvfs(rootFd, &disk) != 0) return osError(errno);
+  if (fstatvfs(rootFd, &disk) != 0) return base::osError(errno);
   const std::uint64_t freeBytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
   Extraction extraction(reader.get(), rootFd, options, freeBytes);
   return extraction.run();

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "release/debian_package.h"
 #include "services/updater/bundle_path.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/install_directories.h"
 #include "services/updater/install/system_program.h"
 
@@ -22,15 +23,15 @@ constexpr const char* kExtracted = "root";
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 Result<void> writeAll(int directoryFd, const char* name, std::span<const std::uint8_t> bytes) {
-  UniqueFd file(openat(directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.valid()) return osError(errno);
+  base::UniqueFd file(openat(directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.valid()) return base::osError(errno);
   const std::uint8_t* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t written = write(file.get(), data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return osError(errno);
+      return base::osError(errno);
     }
     data += written;
     left -= static_cast<std::size_t>(written);
@@ -96,11 +97,11 @@ Result<void> checkFields(const PackageFields& fields, std::string_view signedVer
 
 // Opens the new package's bundle in the extracted tree at `rootFd`: at the place of the installed one,
 // without following links.
-Result<UniqueFd> openExtractedBundle(int rootFd, const std::filesystem::path& bundle) {
-  UniqueFd current(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-  if (!current.valid()) return osError(errno);
+Result<base::UniqueFd> openExtractedBundle(int rootFd, const std::filesystem::path& bundle) {
+  base::UniqueFd current(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+  if (!current.valid()) return base::osError(errno);
   for (const auto& component : bundle.relative_path()) {
-    UniqueFd next(openat(current.get(), component.c_str(), kDirectoryFlags));
+    base::UniqueFd next(openat(current.get(), component.c_str(), kDirectoryFlags));
     if (!next.valid()) return fail("the package does not install " + bundle.string());
     current = std::move(next);
   }
@@ -138,7 +139,7 @@ class StagingFolder {
   Result<void> create() {
     int errnum = 0;
     directory_ = InstallDirectory::create(parent_, kStagingPrefix, errnum);
-    if (!directory_.valid()) return osError(errnum);
+    if (!directory_.valid()) return base::osError(errnum);
     return {};
   }
   int fd() const { return directory_.fd(); }
@@ -169,13 +170,13 @@ Result<void> installPackageOver(const OwnBundle& bundle, std::span<const std::ui
   if (!fields) return fields.error();
   if (auto checked = checkFields(*fields, signedVersion); !checked) return checked;
 
-  if (mkdirat(staging.fd(), kExtracted, 0700) != 0) return osError(errno);
+  if (mkdirat(staging.fd(), kExtracted, 0700) != 0) return base::osError(errno);
   if (auto extracted = ask({std::string(kDpkgDeb), "-x", packagePath, (stagingPath / kExtracted).string()});
       !extracted) {
     return extracted.error();
   }
-  UniqueFd root(openat(staging.fd(), kExtracted, kDirectoryFlags));
-  if (!root.valid()) return osError(errno);
+  base::UniqueFd root(openat(staging.fd(), kExtracted, kDirectoryFlags));
+  if (!root.valid()) return base::osError(errno);
   auto newBundle = openExtractedBundle(root.get(), bundle.path);
   if (!newBundle) return newBundle.error();
   // A package without the marker would leave a bundle that later updates swap behind dpkg's back.

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "services/updater/file_descriptor.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 
 namespace halvex::updater {
 namespace {
@@ -32,15 +33,15 @@ std::mutex requestMutex;
 std::optional<RestartRequest> pendingRequest;
 
 Result<std::string> readSmallFile(const std::filesystem::path& path, std::size_t limit) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return osError(errno);
+  base::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return base::osError(errno);
   std::string content;
   char buffer[8192];
   for (;;) {
     ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return osError(errno);
+      return base::osError(errno);
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
@@ -81,7 +82,7 @@ Error relaunch(const RestartRequest& request) {
   // process, which would hold them for its whole life.
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   execv(executable->c_str(), argv.data());
-  return fail("cannot start " + executable->string() + ": " + osErrorText(errno));
+  return fail("cannot start " + executable->string() + ": " + base::osErrorText(errno));
 }
 
 Result<FirstStartResult> startWatched(const RestartRequest& request, const FirstStartWatch& watch) {
