@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/file_replace.h"
+#include "base/try.h"
 #include "release/file_io.h"
 
 namespace halvex::release {
@@ -169,8 +170,7 @@ class ArchiveWriter {
 
 Result<void> writeArchive(const PackOptions& options, const std::vector<BundleEntry>& entries, int fd) {
   ArchiveWriter writer(options.output, options.modificationTime);
-  auto opened = writer.open(fd);
-  if (!opened) return opened;
+  TRY(writer.open(fd));
   BundleEntry root;
   root.type = fs::file_type::directory;
   auto added = writer.add(options.topLevel + "/", root, options.bundle);
@@ -208,10 +208,9 @@ Result<void> packBundle(const PackOptions& options) {
   if (isInside(output, bundle))
     return fail("the archive `" + options.output.string() + "` would be inside the bundle it packs");
 
-  auto entries = listBundle(options.bundle);
-  if (!entries) return entries.error();
+  auto entries = TRY(listBundle(options.bundle));
 
-  return base::replaceFile(options.output, [&](int fd) { return writeArchive(options, *entries, fd); },
+  return base::replaceFile(options.output, [&](int fd) { return writeArchive(options, entries, fd); },
                            {.mode = 0644, .sync = {}});
 }
 

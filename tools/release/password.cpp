@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/os_error.h"
+#include "base/try.h"
 #include "base/unique_fd.h"
 
 namespace halvex::release {
@@ -72,17 +73,15 @@ Result<std::string> readPassword(const PasswordSource& source, std::string_view 
 }
 
 Result<std::string> readNewPassword(const PasswordSource& source) {
-  auto password = readPassword(source, "Password for the new key: ");
-  if (!password) return password;
-  if (password->empty())
+  auto password = TRY(readPassword(source, "Password for the new key: "));
+  if (password.empty())
     return fail("an empty password protects nothing: type one, or pass --unencrypted for a key without one");
   if (!source.fd) {
-    auto again = readPassword(source, "The same password again: ");
-    if (!again) return again;
-    const bool same = *again == *password;
-    sodium_memzero(again->data(), again->size());
+    auto again = TRY(readPassword(source, "The same password again: "));
+    const bool same = again == password;
+    sodium_memzero(again.data(), again.size());
     if (!same) {
-      sodium_memzero(password->data(), password->size());
+      sodium_memzero(password.data(), password.size());
       return fail("the two passwords differ");
     }
   }

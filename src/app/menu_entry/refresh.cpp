@@ -13,6 +13,7 @@
 #include "app/menu_entry/user_entry.h"
 #include "base/file_replace.h"
 #include "base/os_error.h"
+#include "base/try.h"
 #include "base/unique_fd.h"
 #include "services/updater/bundle_path.h"
 
@@ -81,27 +82,23 @@ Result<void> refreshUserMenuEntry(const fs::path& executable, std::string_view i
   if (installedByPackage(bundle)) return {};
 
   const std::string entryName = std::string(id) + ".desktop";
-  auto bundleEntry = readFile(bundle.directory / entryName);
-  if (!bundleEntry) return bundleEntry.error();
-  if (!*bundleEntry) return fail("the bundle has no " + entryName);
-  auto entry = userEntry(**bundleEntry, bundle);
-  if (!entry) return entry.error();
+  auto bundleEntry = TRY(readFile(bundle.directory / entryName));
+  if (!bundleEntry) return fail("the bundle has no " + entryName);
+  auto entry = TRY(userEntry(*bundleEntry, bundle));
 
   const fs::path target = dataHome / "applications" / entryName;
-  auto existing = readFile(target);
-  if (!existing) return existing.error();
-  if (!mayReplace(*existing)) return {};
+  auto existing = TRY(readFile(target));
+  if (!mayReplace(existing)) return {};
 
   // Icons first, so that the launcher finds them as soon as it sees the entry.
   for (const std::string& name : iconNames(bundle.directory / "icons")) {
     auto place = themeIconPath(name, id);
     if (!place) continue;
-    auto icon = readFile(bundle.directory / "icons" / name);
-    if (!icon) return icon.error();
-    if (!*icon) continue;
-    if (auto written = replaceFile(dataHome / *place, **icon); !written) return written;
+    auto icon = TRY(readFile(bundle.directory / "icons" / name));
+    if (!icon) continue;
+    TRY(replaceFile(dataHome / *place, *icon));
   }
-  return replaceFile(target, *entry);
+  return replaceFile(target, entry);
 }
 
 }  // namespace halvex::app::menu_entry

@@ -16,6 +16,7 @@
 
 #include "base/file_replace.h"
 #include "base/os_error.h"
+#include "base/try.h"
 #include "base/unique_fd.h"
 #include "services/updater/install/archive_paths.h"
 
@@ -75,7 +76,7 @@ class TreeWriter {
       base::UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!fd.valid() && errno == ENOENT) {
         if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) != 0) return base::osError(errno);
-        if (auto owned = applyOwner(parent, name); !owned) return owned.error();
+        TRY(applyOwner(parent, name));
         finalModes_.emplace(joined(components, i + 1), kImplicitDirectoryMode);
         fd.reset(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       }
@@ -133,10 +134,9 @@ class TreeWriter {
     std::stable_sort(directories.begin(), directories.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     for (const auto& [components, mode] : directories) {
-      auto parent = directory(components, components.size() - 1, components.back());
-      if (!parent) return parent.error();
+      auto parent = TRY(directory(components, components.size() - 1, components.back()));
       base::UniqueFd fd(
-          openat(*parent, components.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+          openat(parent, components.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!fd.valid() || fchmod(fd.get(), mode) != 0) return base::osError(errno);
       if (int synced = base::syncWith(sync_, fd.get()); synced != 0) return base::osError(synced);
     }
@@ -221,7 +221,7 @@ class Extraction {
       if (status == ARCHIVE_EOF) break;
       if (status < ARCHIVE_WARN) return readError(reader_);
       any = true;
-      if (auto written = writeEntry(entry); !written) return written.error();
+      TRY(writeEntry(entry));
       if (options_.afterEntry) options_.afterEntry();
     }
     if (!any) return fail("the update archive is empty");
@@ -249,10 +249,9 @@ class Extraction {
   Result<void> writeEntry(archive_entry* entry) {
     const char* rawPath = pathOf(entry);
     const std::string path = rawPath != nullptr ? rawPath : "";
-    if (auto counted = allowance_.addEntry(path); !counted) return counted;
-    auto place = placeOf(path);
-    if (!place) return place.error();
-    const std::vector<std::string>& components = *place;
+    TRY(allowance_.addEntry(path));
+    auto place = TRY(placeOf(path));
+    const std::vector<std::string>& components = place;
 
     const char* hardlink = archive_entry_hardlink_utf8(entry);
     if (hardlink == nullptr) hardlink = archive_entry_hardlink(entry);
@@ -279,18 +278,17 @@ class Extraction {
   Result<void> writeDirectory(const std::string& path, const std::vector<std::string>& components,
                               mode_t mode) {
     if (!components.empty()) {
-      auto parent = tree_.directory(components, components.size() - 1, path);
-      if (!parent) return parent.error();
+      auto parent = TRY(tree_.directory(components, components.size() - 1, path));
       const std::string& name = components.back();
-      if (mkdirat(*parent, name.c_str(), kDirectoryWhileWriting) == 0) {
-        if (auto owned = tree_.applyOwner(*parent, name); !owned) return owned;
+      if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) == 0) {
+        TRY(tree_.applyOwner(parent, name));
       } else if (errno == EEXIST) {
         struct stat info {};
-        if (fstatat(*parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return base::osError(errno);
+        if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return base::osError(errno);
         if (!S_ISDIR(info.st_mode)) {
-          if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-          if (mkdirat(*parent, name.c_str(), kDirectoryWhileWriting) != 0) return base::osError(errno);
-          if (auto owned = tree_.applyOwner(*parent, name); !owned) return owned;
+          TRY(tree_.clearPlace(parent, name, path));
+          if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) != 0) return base::osError(errno);
+          TRY(tree_.applyOwner(parent, name));
         }
       } else {
         return base::osError(errno);
@@ -307,15 +305,14 @@ class Extraction {
         archive_entry_size_is_set(entry)
             ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0))
             : 0;
-    if (auto fits = allowance_.checkBytes(path, declared); !fits) return fits;
-    auto parent = tree_.directory(components, components.size() - 1, path);
-    if (!parent) return parent.error();
+    TRY(allowance_.checkBytes(path, declared));
+    auto parent = TRY(tree_.directory(components, components.size() - 1, path));
     const std::string& name = components.back();
     constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    base::UniqueFd fd(openat(*parent, name.c_str(), kCreate, 0600));
+    base::UniqueFd fd(openat(parent, name.c_str(), kCreate, 0600));
     if (!fd.valid() && errno == EEXIST) {
-      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-      fd.reset(openat(*parent, name.c_str(), kCreate, 0600));
+      TRY(tree_.clearPlace(parent, name, path));
+      fd.reset(openat(parent, name.c_str(), kCreate, 0600));
     }
     if (!fd.valid()) return base::osError(errno);
 
@@ -329,8 +326,8 @@ class Extraction {
       if (status < ARCHIVE_WARN) return readError(reader_);
       end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
       // Checked again on what arrives, whatever the header said.
-      if (auto fits = allowance_.checkBytes(path, static_cast<std::uint64_t>(end)); !fits) return fits;
-      if (auto written = writeAll(fd.get(), block, size, offset); !written) return written;
+      TRY(allowance_.checkBytes(path, static_cast<std::uint64_t>(end)));
+      TRY(writeAll(fd.get(), block, size, offset));
     }
     allowance_.addBytes(std::max(declared, static_cast<std::uint64_t>(end)));
     // A sparse file can end in a hole that no data block covers.
@@ -351,15 +348,14 @@ class Extraction {
   Result<void> writeSymlink(const std::string& path, const std::vector<std::string>& components,
                             const std::string& target) {
     if (!symlinkStaysInside(components.size() - 1, target)) return refuse(path, "links outside the bundle");
-    auto parent = tree_.directory(components, components.size() - 1, path);
-    if (!parent) return parent.error();
+    auto parent = TRY(tree_.directory(components, components.size() - 1, path));
     const std::string& name = components.back();
-    if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) {
+    if (symlinkat(target.c_str(), parent, name.c_str()) != 0) {
       if (errno != EEXIST) return base::osError(errno);
-      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-      if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) return base::osError(errno);
+      TRY(tree_.clearPlace(parent, name, path));
+      if (symlinkat(target.c_str(), parent, name.c_str()) != 0) return base::osError(errno);
     }
-    return tree_.applyOwner(*parent, name);
+    return tree_.applyOwner(parent, name);
   }
 
   Result<void> writeHardLink(const std::string& path, const std::vector<std::string>& components,
@@ -382,13 +378,12 @@ class Extraction {
         !S_ISREG(info.st_mode)) {
       return refuse(path, "links to something that is not a file of the bundle");
     }
-    auto parent = tree_.directory(components, components.size() - 1, path);
-    if (!parent) return parent.error();
+    auto parent = TRY(tree_.directory(components, components.size() - 1, path));
     const std::string& name = components.back();
-    if (linkat(targetParent.get(), targetName.c_str(), *parent, name.c_str(), 0) != 0) {
+    if (linkat(targetParent.get(), targetName.c_str(), parent, name.c_str(), 0) != 0) {
       if (errno != EEXIST) return base::osError(errno);
-      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-      if (linkat(targetParent.get(), targetName.c_str(), *parent, name.c_str(), 0) != 0)
+      TRY(tree_.clearPlace(parent, name, path));
+      if (linkat(targetParent.get(), targetName.c_str(), parent, name.c_str(), 0) != 0)
         return base::osError(errno);
     }
     return {};

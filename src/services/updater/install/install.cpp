@@ -9,6 +9,7 @@
 
 #include "base/file_replace.h"
 #include "base/os_error.h"
+#include "base/try.h"
 #include "base/unique_fd.h"
 #include "release/debian_package.h"
 #include "release/target.h"
@@ -55,7 +56,7 @@ class Install {
     if (!backup_.valid()) return refused(errnum);
     step(InstallStep::DirectoriesCreated);
 
-    if (auto extracted = extract(); !extracted) return extracted;
+    TRY(extract());
     step(InstallStep::Extracted);
 
     const SwapPlaces places{
@@ -172,11 +173,10 @@ Result<void> installPackage(const Update& update, std::span<const std::uint8_t> 
 
 Result<void> installBundle(const std::filesystem::path& bundle, std::span<const std::uint8_t> archive,
                            const InstallOptions& options) {
-  auto real = checkBundle(bundle);
-  if (!real) return real.error();
-  base::UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  auto real = TRY(checkBundle(bundle));
+  base::UniqueFd parent(open(real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent.valid()) return base::osError(errno);
-  return installBundleAt(parent.get(), real->filename().string(), real->parent_path(), archive, options);
+  return installBundleAt(parent.get(), real.filename().string(), real.parent_path(), archive, options);
 }
 
 Result<void> installBundleAt(int parentFd, const std::string& bundleName,

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "base/os_error.h"
+#include "base/try.h"
 #include "base/unique_fd.h"
 #include "services/updater/bundle_path.h"
 
@@ -56,12 +57,12 @@ Result<OwnBundle> openOwnBundle(const ExecutableIdentity& executable, const Fold
   base::UniqueFd current(open("/", kDirectoryFlags));
   if (!current.valid()) return fail("/: " + base::osErrorText(errno));
   std::filesystem::path reached = "/";
-  if (auto owned = checkOwnership(current.get(), reached, folderStatus); !owned) return owned.error();
+  TRY(checkOwnership(current.get(), reached, folderStatus));
   for (const auto& component : bundlePath.relative_path()) {
     reached /= component;
     base::UniqueFd next(openat(current.get(), component.c_str(), kDirectoryFlags));
     if (!next.valid()) return fail(reached.string() + ": " + base::osErrorText(errno));
-    if (auto owned = checkOwnership(next.get(), reached, folderStatus); !owned) return owned.error();
+    TRY(checkOwnership(next.get(), reached, folderStatus));
     parent = std::move(current);
     current = std::move(next);
   }
