@@ -76,7 +76,8 @@ TEST_F(FileReplace, AFailedWriteOrSyncLeavesTheOldFile) {
          return fail("the writer's own reason");
        },
        0, "the writer's own reason"},
-      {"data sync fails", [](int fd) -> Result<void> {
+      {"data sync fails",
+       [](int fd) -> Result<void> {
          (void)writeAll(fd, "all of it");
          return {};
        },
@@ -121,12 +122,10 @@ TEST_F(FileReplace, ReplacesALinkInsteadOfWritingThroughIt) {
   fs::remove(file_);
   fs::create_symlink(elsewhere, file_);
   UniqueFd folder(open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  auto replaced = replaceFileAt(
-      folder.get(), "settings", file_,
-      [](int fd) -> Result<void> {
-        (void)writeAll(fd, "ours");
-        return {};
-      });
+  auto replaced = replaceFileAt(folder.get(), "settings", file_, [](int fd) -> Result<void> {
+    (void)writeAll(fd, "ours");
+    return {};
+  });
   ASSERT_TRUE(replaced.ok()) << replaced.error().message;
   EXPECT_FALSE(fs::is_symlink(file_));
   EXPECT_EQ(contentOf(file_), "ours");

@@ -111,7 +111,7 @@ Result<const JsonValue*> findField(const JsonValue& object, std::string_view nam
 
 Result<std::optional<bool>> optionalBool(const JsonValue& object, std::string_view name,
                                          std::initializer_list<std::string_view> aliases) {
-  auto field = TRY(findField(object, name, aliases));
+  const JsonValue* field = TRY(findField(object, name, aliases));
   if (field == nullptr || field->isNull()) return std::optional<bool>();
   if (field->kind() != JsonValue::Kind::Boolean) return invalidType(*field, "a boolean");
   return std::optional<bool>(field->asBoolean());
@@ -119,7 +119,7 @@ Result<std::optional<bool>> optionalBool(const JsonValue& object, std::string_vi
 
 Result<std::optional<std::string>> optionalString(const JsonValue& object, std::string_view name,
                                                   std::initializer_list<std::string_view> aliases) {
-  auto field = TRY(findField(object, name, aliases));
+  const JsonValue* field = TRY(findField(object, name, aliases));
   if (field == nullptr || field->isNull()) return std::optional<std::string>();
   if (field->kind() != JsonValue::Kind::String) return invalidType(*field, "a string");
   return std::optional<std::string>(field->asString());
@@ -127,7 +127,7 @@ Result<std::optional<std::string>> optionalString(const JsonValue& object, std::
 
 Result<std::optional<std::vector<std::string>>> optionalStrings(const JsonValue& object,
                                                                 std::string_view name) {
-  auto field = TRY(findField(object, name));
+  const JsonValue* field = TRY(findField(object, name));
   if (field == nullptr || field->isNull()) return std::optional<std::vector<std::string>>();
   if (field->kind() != JsonValue::Kind::Array) return invalidType(*field, "a sequence");
   std::vector<std::string> items;
@@ -140,7 +140,7 @@ Result<std::optional<std::vector<std::string>>> optionalStrings(const JsonValue&
 
 Result<std::string> requiredString(const JsonValue& object, std::string_view name,
                                    std::initializer_list<std::string_view> aliases) {
-  auto field = TRY(findField(object, name, aliases));
+  const JsonValue* field = TRY(findField(object, name, aliases));
   if (field == nullptr) return missingField(name);
   if (field->kind() != JsonValue::Kind::String) return invalidType(*field, "a string");
   return field->asString();

@@ -30,9 +30,9 @@ inline void takeValue(Result<void>&& /*result*/) {}
 
 }  // namespace halvex::detail
 
-#define TRY(expression)                                                     \
-  __extension__({                                                           \
-    auto try_result_ = (expression);                                        \
-    if (!try_result_) return try_result_.error();                           \
-    ::halvex::detail::takeValue(std::move(try_result_));                    \
+#define TRY(expression)                                  \
+  __extension__({                                        \
+    auto try_result_ = (expression);                     \
+    if (!try_result_) return try_result_.error();        \
+    ::halvex::detail::takeValue(std::move(try_result_)); \
   })

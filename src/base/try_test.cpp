@@ -35,8 +35,8 @@ TEST(Try, TakesTheValueOrReturnsTheErrorFromTheCaller) {
     const char* error;  // null: succeeds
     int reached;
   };
-  for (const Case& c : {Case{true, true, nullptr, 2}, Case{false, true, "not made", 0},
-                        Case{true, false, "not done", 1}}) {
+  for (const Case& c :
+       {Case{true, true, nullptr, 2}, Case{false, true, "not made", 0}, Case{true, false, "not done", 1}}) {
     int calls = 0;
     int reached = 0;
     Result<std::size_t> result = both(c.makeOk, c.doOk, calls, reached);
