@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "services/updater/install/archive_extract.h"
 #include "services/updater/install/tree_removal.h"
 
@@ -90,24 +91,25 @@ void checkLinksStayInside(const fs::path& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path root = makeTempRoot();
-  const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  halvex::base::UniqueFd rootDirectory(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int rootFd = rootDirectory.get();
   if (rootFd < 0) std::abort();
   if (mkdirat(rootFd, kOut, 0700) != 0) std::abort();
-  const int outFd = openat(rootFd, kOut, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (outFd < 0) std::abort();
+  halvex::base::UniqueFd outFd(openat(rootFd, kOut, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!outFd.valid()) std::abort();
 
   const std::vector<std::uint8_t> archive = gzip(data, size);
   halvex::updater::ExtractOptions options;
   // Durability is the install's concern, not what is checked here; syncing every file would only slow the
   // run down.
   options.sync = [](int) { return 0; };
-  (void)halvex::updater::extractBundleArchive(std::span<const std::uint8_t>(archive), outFd, options);
-  close(outFd);
+  (void)halvex::updater::extractBundleArchive(std::span<const std::uint8_t>(archive), outFd.get(), options);
+  outFd.reset();
 
   if (namesIn(rootFd) != std::vector<std::string>{kOut}) std::abort();
   checkLinksStayInside(root / kOut);
   if (!halvex::updater::removeTree(rootFd, kOut)) std::abort();
-  close(rootFd);
+  rootDirectory.reset();
   if (rmdir(root.c_str()) != 0) std::abort();
   return 0;
 }

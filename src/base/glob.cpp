@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "base/try.h"
+
 namespace halvex::base {
 namespace {
 
@@ -69,17 +71,15 @@ Result<Token> parseSet(std::string_view pattern, std::size_t& pos) {
       return token;
     }
     first = false;
-    auto low = setMember(pattern, pos);
-    if (!low) return low.error();
-    char32_t high = *low;
+    auto low = TRY(setMember(pattern, pos));
+    char32_t high = low;
     if (pos + 1 < pattern.size() && pattern[pos] == '-' && pattern[pos + 1] != ']') {
       ++pos;
-      auto last = setMember(pattern, pos);
-      if (!last) return last.error();
-      if (*last < *low) return patternError(pattern, "character range out of order");
-      high = *last;
+      auto last = TRY(setMember(pattern, pos));
+      if (last < low) return patternError(pattern, "character range out of order");
+      high = last;
     }
-    token.ranges.push_back(*low);
+    token.ranges.push_back(low);
     token.ranges.push_back(high);
   }
 }
@@ -250,9 +250,8 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern, GlobOptions o
     } else if (c == '[') {
       ++pos;
       literal = false;
-      auto set = parseSet(pattern, pos);
-      if (!set) return set.error();
-      glob->tokens.push_back(std::move(*set));
+      auto set = TRY(parseSet(pattern, pos));
+      glob->tokens.push_back(std::move(set));
     } else {
       if (c == '\\') {
         ++pos;

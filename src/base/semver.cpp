@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/try.h"
+
 namespace halvex::base {
 namespace {
 
@@ -33,26 +35,21 @@ class Parser {
   Result<Version> parse() {
     if (text_.empty()) return fail("empty string, expected a semantic version");
     Version version;
-    auto major = number("major", '.');
-    if (!major) return major.error();
-    auto minor = number("minor", '.');
-    if (!minor) return minor.error();
-    auto patch = number("patch", 0);
-    if (!patch) return patch.error();
-    version.major = *major;
-    version.minor = *minor;
-    version.patch = *patch;
+    auto major = TRY(number("major", '.'));
+    auto minor = TRY(number("minor", '.'));
+    auto patch = TRY(number("patch", 0));
+    version.major = major;
+    version.minor = minor;
+    version.patch = patch;
     if (peek('-')) {
       ++pos_;
-      auto ids = identifiers("pre-release", /*numericMayHaveLeadingZero=*/false);
-      if (!ids) return ids.error();
-      version.prerelease = std::move(*ids);
+      auto ids = TRY(identifiers("pre-release", /*numericMayHaveLeadingZero=*/false));
+      version.prerelease = std::move(ids);
     }
     if (peek('+')) {
       ++pos_;
-      auto ids = identifiers("build metadata", /*numericMayHaveLeadingZero=*/true);
-      if (!ids) return ids.error();
-      version.build = std::move(*ids);
+      auto ids = TRY(identifiers("build metadata", /*numericMayHaveLeadingZero=*/true));
+      version.build = std::move(ids);
     }
     if (pos_ < text_.size()) return fail("unexpected character " + describe(text_[pos_]) + " after " + last_);
     return version;

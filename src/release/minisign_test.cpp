@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "base/try.h"
 #include "release/minisign_verifier.h"
 #include "release/signature.h"
 #include "services/updater/testing/fixtures.h"
@@ -55,14 +56,11 @@ class MinisignCli : public ::testing::Test {
   // Decodes a Base64 signature file and verifies `message` against it in chunks of `chunk` bytes.
   Result<void> verifyInChunks(const std::string& signatureBase64, std::string_view message, size_t chunk,
                               const std::string& pubkeyBase64) {
-    auto key = parsePublicKey(*decodeBase64Text(pubkeyBase64));
-    if (!key) return key.error();
-    auto signature = parseSignature(*decodeBase64Text(signatureBase64));
-    if (!signature) return signature.error();
-    auto verifier = Verifier::start(*key, *signature);
-    if (!verifier) return verifier.error();
-    for (size_t at = 0; at < message.size(); at += chunk) verifier->update(bytes(message.substr(at, chunk)));
-    return verifier->finish(bytes(message));
+    auto key = TRY(parsePublicKey(*decodeBase64Text(pubkeyBase64)));
+    auto signature = TRY(parseSignature(*decodeBase64Text(signatureBase64)));
+    auto verifier = TRY(Verifier::start(key, signature));
+    for (size_t at = 0; at < message.size(); at += chunk) verifier.update(bytes(message.substr(at, chunk)));
+    return verifier.finish(bytes(message));
   }
 
   updater::testing::TempDir dir_;
@@ -136,13 +134,11 @@ TEST(Minisign, malformed_files_fail_with_the_minisign_texts) {
     const char* error;
   };
   auto keyError = [](std::string_view text) -> Result<void> {
-    auto parsed = parsePublicKey(text);
-    if (!parsed) return parsed.error();
+    TRY(parsePublicKey(text));
     return {};
   };
   auto sigError = [](std::string_view text) -> Result<void> {
-    auto parsed = parseSignature(text);
-    if (!parsed) return parsed.error();
+    TRY(parseSignature(text));
     return {};
   };
   std::string unknownAlgorithm = sigLine;

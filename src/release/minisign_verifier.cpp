@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/try.h"
 #include "release/errors.h"
 
 namespace halvex::release::minisign {
@@ -62,10 +63,9 @@ Result<void> Verifier::finish(std::span<const std::uint8_t> wholeMessage) {
 }
 
 Result<void> verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> message) {
-  auto verifier = Verifier::start(key, signature);
-  if (!verifier) return verifier.error();
-  verifier->update(message);
-  return verifier->finish(message);
+  auto verifier = TRY(Verifier::start(key, signature));
+  verifier.update(message);
+  return verifier.finish(message);
 }
 
 }  // namespace halvex::release::minisign

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/semver.h"
+#include "base/try.h"
 #include "release/errors.h"
 
 namespace halvex::release {
@@ -115,23 +116,17 @@ ReleaseVerifier::ReleaseVerifier(minisign::Verifier verifier, std::string truste
 Result<ReleaseVerifier> ReleaseVerifier::start(std::string_view pubkeyBase64,
                                                std::string_view signatureBase64, std::string announcedVersion,
                                                bool requireSignedVersion) {
-  auto keyText = decodeBase64Text(pubkeyBase64);
-  if (!keyText) return keyText.error();
-  auto signatureText = decodeBase64Text(signatureBase64);
-  if (!signatureText) return signatureText.error();
-  auto key = minisign::parsePublicKey(*keyText);
-  if (!key) return key.error();
-  auto signature = minisign::parseSignature(*signatureText);
-  if (!signature) return signature.error();
-  auto verifier = minisign::Verifier::start(*key, *signature);
-  if (!verifier) return verifier.error();
-  return ReleaseVerifier(std::move(*verifier), signature->trustedComment, std::move(announcedVersion),
+  auto keyText = TRY(decodeBase64Text(pubkeyBase64));
+  auto signatureText = TRY(decodeBase64Text(signatureBase64));
+  auto key = TRY(minisign::parsePublicKey(keyText));
+  auto signature = TRY(minisign::parseSignature(signatureText));
+  auto verifier = TRY(minisign::Verifier::start(key, signature));
+  return ReleaseVerifier(std::move(verifier), signature.trustedComment, std::move(announcedVersion),
                          requireSignedVersion);
 }
 
 Result<void> ReleaseVerifier::finish(std::span<const std::uint8_t> archive) {
-  auto verified = verifier_.finish(archive);
-  if (!verified) return verified;
+  TRY(verifier_.finish(archive));
   return checkSignedVersion(trustedComment_, announcedVersion_, requireSignedVersion_);
 }
 
@@ -147,12 +142,12 @@ Result<void> verifyRelease(std::span<const std::uint8_t> archive, std::string_vi
 
 Result<std::string> verifySignedRelease(std::span<const std::uint8_t> archive, std::string_view pubkeyBase64,
                                         std::string_view signatureBase64, std::string_view announcedVersion) {
-  auto verifier = ReleaseVerifier::start(pubkeyBase64, signatureBase64, std::string(announcedVersion), true);
-  if (!verifier) return verifier.error();
-  verifier->update(archive);
-  if (auto verified = verifier->finish(archive); !verified) return verified.error();
+  auto verifier =
+      TRY(ReleaseVerifier::start(pubkeyBase64, signatureBase64, std::string(announcedVersion), true));
+  verifier.update(archive);
+  TRY(verifier.finish(archive));
   // finish() has just required the field.
-  return std::string(signedVersionField(verifier->trustedComment()).value_or(""));
+  return std::string(signedVersionField(verifier.trustedComment()).value_or(""));
 }
 
 }  // namespace halvex::release

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/file_replace.h"
+#include "base/try.h"
 #include "release/file_io.h"
 
 namespace halvex::release {
@@ -94,14 +96,15 @@ class ArchiveWriter {
   ArchiveWriter(const fs::path& output, std::int64_t modificationTime)
       : output_(output), modificationTime_(modificationTime), archive_(archive_write_new()) {}
 
-  Result<void> open() {
+  // Writes into `fd`, which stays the caller's.
+  Result<void> open(int fd) {
     // pax_restricted writes plain ustar headers and adds extended ones only for long names. The gzip
     // header's time would differ between two runs, so it is left out.
     if (archive_write_set_format_pax_restricted(archive_.get()) != ARCHIVE_OK ||
         archive_write_add_filter_gzip(archive_.get()) != ARCHIVE_OK ||
         archive_write_set_filter_option(archive_.get(), "gzip", "timestamp", nullptr) != ARCHIVE_OK ||
         archive_write_set_filter_option(archive_.get(), "gzip", "compression-level", "9") != ARCHIVE_OK ||
-        archive_write_open_filename(archive_.get(), output_.c_str()) != ARCHIVE_OK)
+        archive_write_open_fd(archive_.get(), fd) != ARCHIVE_OK)
       return failure();
     return {};
   }
@@ -165,11 +168,9 @@ class ArchiveWriter {
   ArchivePtr archive_;
 };
 
-Result<void> writeArchive(const PackOptions& options, const std::vector<BundleEntry>& entries,
-                          const fs::path& partial) {
-  ArchiveWriter writer(partial, options.modificationTime);
-  auto opened = writer.open();
-  if (!opened) return opened;
+Result<void> writeArchive(const PackOptions& options, const std::vector<BundleEntry>& entries, int fd) {
+  ArchiveWriter writer(options.output, options.modificationTime);
+  TRY(writer.open(fd));
   BundleEntry root;
   root.type = fs::file_type::directory;
   auto added = writer.add(options.topLevel + "/", root, options.bundle);
@@ -207,18 +208,10 @@ Result<void> packBundle(const PackOptions& options) {
   if (isInside(output, bundle))
     return fail("the archive `" + options.output.string() + "` would be inside the bundle it packs");
 
-  auto entries = listBundle(options.bundle);
-  if (!entries) return entries.error();
+  auto entries = TRY(listBundle(options.bundle));
 
-  fs::path partial = options.output;
-  partial += ".partial";
-  auto written = writeArchive(options, *entries, partial);
-  if (written) {
-    fs::rename(partial, options.output, error);
-    if (error) written = fail("cannot write `" + options.output.string() + "`: " + error.message());
-  }
-  if (!written) fs::remove(partial, error);
-  return written;
+  return base::replaceFile(options.output, [&](int fd) { return writeArchive(options, entries, fd); },
+                           {.mode = 0644, .sync = {}});
 }
 
 }  // namespace halvex::release

@@ -146,8 +146,9 @@ TEST(BundleArchive, LinksInsideTheBundleAreKeptAndOthersRefused) {
     auto refused = packBundle(options(bundle, dir.path() / "bad.tar.gz"));
     ASSERT_FALSE(refused.ok()) << target;
     EXPECT_NE(refused.error().message.find("outside the bundle"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir.path() / "bad.tar.gz"));
-    EXPECT_FALSE(fs::exists(dir.path() / "bad.tar.gz.partial"));
+    // Neither the archive nor the file it was being written to beside it.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(entry.path().filename().string().find("bad.tar.gz"), std::string::npos) << entry.path();
   }
 }
 

@@ -183,8 +183,8 @@ TEST_F(ReleaseFlow, AManifestThatFailsItsCheckWritesNothing) {
       run.err.find("The update was signed for version 1.0.0 but the update endpoint announced version 1.0.1"),
       std::string::npos)
       << run.err;
-  EXPECT_FALSE(fs::exists(at("latest.json")));
-  EXPECT_FALSE(fs::exists(at("latest.json.partial")));
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find("latest.json"), std::string::npos) << entry.path();
 }
 
 TEST_F(ReleaseFlow, ADebIsSignedAsAnArchiveAndListedForPackageInstalls) {

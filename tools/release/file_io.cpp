@@ -4,52 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "base/file_replace.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 
 namespace halvex::release {
 namespace {
 
 Error systemError(std::string_view what, const std::filesystem::path& path, int error) {
-  return fail(std::string(what) + " `" + path.string() + "`: " + std::strerror(error));
-}
-
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so a failing close (a full disk may only show there) can be reported.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
-Result<void> writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return systemError("cannot write", path, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-Result<void> finishWrite(Fd& fd, std::string_view bytes, const std::filesystem::path& path) {
-  auto written = writeAll(fd.get(), bytes, path);
-  if (!written) return written;
-  if (::fsync(fd.get()) != 0) return systemError("cannot write", path, errno);
-  if (fd.close() != 0) return systemError("cannot write", path, errno);
-  return {};
+  return base::osError(std::string(what) + " `" + path.string() + "`", error);
 }
 
 }  // namespace
@@ -68,8 +33,8 @@ Result<std::string> readSmallFile(const std::filesystem::path& path, std::size_t
 
 Result<void> readChunks(const std::filesystem::path& path,
                         const std::function<void(std::span<const std::uint8_t>)>& chunk) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return systemError("cannot read", path, errno);
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return systemError("cannot read", path, errno);
   std::vector<std::uint8_t> buffer(std::size_t{64} * 1024);
   while (true) {
     const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
@@ -83,27 +48,22 @@ Result<void> readChunks(const std::filesystem::path& path,
 }
 
 Result<void> writeNewFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (fd.get() < 0) {
+  base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!fd.valid()) {
     if (errno == EEXIST) return fail("`" + path.string() + "` exists already");
     return systemError("cannot create", path, errno);
   }
-  auto written = finishWrite(fd, bytes, path);
-  if (!written) ::unlink(path.c_str());
-  return written;
+  int errnum = base::writeAll(fd.get(), bytes);
+  if (errnum == 0 && ::fsync(fd.get()) != 0) errnum = errno;
+  // A full disk may only show at the close.
+  if (int closed = fd.close(); errnum == 0) errnum = closed;
+  if (errnum == 0) return {};
+  ::unlink(path.c_str());
+  return systemError("cannot write", path, errnum);
 }
 
 Result<void> replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
-  std::filesystem::path partial = path;
-  partial += ".partial";
-  ::unlink(partial.c_str());
-  Fd fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (fd.get() < 0) return systemError("cannot create", partial, errno);
-  auto written = finishWrite(fd, bytes, partial);
-  if (written && ::rename(partial.c_str(), path.c_str()) != 0)
-    written = systemError("cannot write", path, errno);
-  if (!written) ::unlink(partial.c_str());
-  return written;
+  return base::replaceFile(path, bytes, {.mode = mode, .sync = {}});
 }
 
 }  // namespace halvex::release

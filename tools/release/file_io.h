@@ -26,7 +26,8 @@ Result<void> readChunks(const std::filesystem::path& path,
 // Creates `path` with `mode`; refuses to replace a file that is there ("`PATH` exists already").
 Result<void> writeNewFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
-// Writes beside `path` and renames over it, so a reader never sees half a file.
+// Writes beside `path`, syncs and renames over it (base/file_replace.h), so that a reader never sees half
+// a file; the new file has exactly `mode`.
 Result<void> replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
 }  // namespace halvex::release

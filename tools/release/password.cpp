@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "base/os_error.h"
+#include "base/try.h"
+#include "base/unique_fd.h"
 
 namespace halvex::release {
 namespace {
@@ -20,7 +23,7 @@ Result<std::string> readLine(int fd) {
     if (got < 0) {
       if (errno == EINTR) continue;
       sodium_memzero(line.data(), line.size());
-      return fail(std::string("cannot read the password: ") + std::strerror(errno));
+      return base::osError("cannot read the password", errno);
     }
     if (got == 0 || c == '\n') break;
     if (line.size() == kMaxPasswordBytes) {
@@ -44,8 +47,9 @@ void writeText(int fd, std::string_view text) {
 
 // Echo stays off only while the line is typed.
 Result<std::string> askTerminal(std::string_view prompt) {
-  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0)
+  base::UniqueFd terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const int tty = terminal.get();
+  if (!terminal.valid())
     return fail("no terminal to ask for the password: pass it on a file descriptor with --password-fd");
   termios saved{};
   const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
@@ -58,7 +62,6 @@ Result<std::string> askTerminal(std::string_view prompt) {
   writeText(tty, prompt);
   auto line = readLine(tty);
   if (isTerminal) ::tcsetattr(tty, TCSAFLUSH, &saved);
-  ::close(tty);
   return line;
 }
 
@@ -70,17 +73,15 @@ Result<std::string> readPassword(const PasswordSource& source, std::string_view 
 }
 
 Result<std::string> readNewPassword(const PasswordSource& source) {
-  auto password = readPassword(source, "Password for the new key: ");
-  if (!password) return password;
-  if (password->empty())
+  auto password = TRY(readPassword(source, "Password for the new key: "));
+  if (password.empty())
     return fail("an empty password protects nothing: type one, or pass --unencrypted for a key without one");
   if (!source.fd) {
-    auto again = readPassword(source, "The same password again: ");
-    if (!again) return again;
-    const bool same = *again == *password;
-    sodium_memzero(again->data(), again->size());
+    auto again = TRY(readPassword(source, "The same password again: "));
+    const bool same = again == password;
+    sodium_memzero(again.data(), again.size());
     if (!same) {
-      sodium_memzero(password->data(), password->size());
+      sodium_memzero(password.data(), password.size());
       return fail("the two passwords differ");
     }
   }

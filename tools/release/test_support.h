@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "release/cli.h"
 #include "services/updater/testing/fixtures.h"
 
@@ -33,19 +34,16 @@ inline KdfLimits fastKdfLimits() {
 class PasswordPipe {
  public:
   explicit PasswordPipe(const std::string& text) {
-    int ends[2];
-    if (::pipe(ends) != 0) std::abort();
-    if (::write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    ::close(ends[1]);
-    readEnd_ = ends[0];
+    base::Pipe ends;
+    if (!base::makePipe(ends)) std::abort();
+    if (::write(ends.write.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      std::abort();
+    readEnd_ = std::move(ends.read);
   }
-  PasswordPipe(const PasswordPipe&) = delete;
-  PasswordPipe& operator=(const PasswordPipe&) = delete;
-  ~PasswordPipe() { ::close(readEnd_); }
-  std::string fdArgument() const { return std::to_string(readEnd_); }
+  std::string fdArgument() const { return std::to_string(readEnd_.get()); }
 
  private:
-  int readEnd_ = -1;
+  base::UniqueFd readEnd_;
 };
 
 struct CliRun {
@@ -87,10 +85,11 @@ struct ShellRun {
 // Runs `command` through the shell with `input` on its standard input.
 inline ShellRun runShell(const std::string& command, const std::string& input = "") {
   char inputPath[] = "/tmp/halvex-release-input-XXXXXX";
-  const int inputFd = ::mkstemp(inputPath);
-  if (inputFd < 0 || ::write(inputFd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+  base::UniqueFd inputFd(::mkstemp(inputPath));
+  if (!inputFd.valid() ||
+      ::write(inputFd.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
     std::abort();
-  ::close(inputFd);
+  inputFd.reset();
   ShellRun run;
   FILE* pipe = ::popen(("(" + command + ") <" + inputPath + " 2>&1").c_str(), "r");
   if (!pipe) std::abort();

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "app/menu_entry/user_entry.h"
+#include "base/file_replace.h"
+#include "base/os_error.h"
+#include "base/try.h"
+#include "base/unique_fd.h"
 #include "services/updater/bundle_path.h"
 
 namespace halvex::app::menu_entry {
@@ -22,61 +26,37 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
 
 Error systemError(const fs::path& path, int errnum) {
-  return fail(path.string() + ": " + std::system_category().message(errnum));
+  return base::osError(path.string(), errnum);
 }
 
 // The file's bytes; nothing when it does not exist.
 Result<std::optional<std::string>> readFile(const fs::path& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
+  base::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) {
     if (errno == ENOENT) return std::optional<std::string>();
     return systemError(path, errno);
   }
   std::string content;
   char buffer[16384];
   for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
+    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int error = got < 0 ? errno : 0;
-      close(fd);
-      if (error != 0) return systemError(path, error);
-      return std::optional<std::string>(std::move(content));
-    }
+    if (got < 0) return systemError(path, errno);
+    if (got == 0) return std::optional<std::string>(std::move(content));
     content.append(buffer, static_cast<std::size_t>(got));
-    if (content.size() > kMaxFileBytes) {
-      close(fd);
-      return fail(path.string() + " is too large");
-    }
+    if (content.size() > kMaxFileBytes) return fail(path.string() + " is too large");
   }
 }
 
-// Replaces `path` with `content` in one step, unless it holds exactly that already: a file beside it is
-// written, synced and renamed over it, so the desktop never reads half a file.
+// Replaces `path` with `content` in one step (base/file_replace.h), so the desktop never reads half a file,
+// unless it holds exactly that already.
 Result<void> replaceFile(const fs::path& path, const std::string& content) {
   auto existing = readFile(path);
   if (existing && *existing == content) return {};
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
   if (error) return fail(path.parent_path().string() + ": " + error.message());
-  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return systemError(path.parent_path(), errno);
-  std::size_t written = 0;
-  int failure = 0;
-  while (written < content.size() && failure == 0) {
-    const ssize_t put = write(fd, content.data() + written, content.size() - written);
-    if (put < 0 && errno != EINTR) failure = errno;
-    if (put > 0) written += static_cast<std::size_t>(put);
-  }
-  if (failure == 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) failure = errno;
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    unlink(temporary.c_str());
-    return systemError(path, failure);
-  }
-  return {};
+  return base::replaceFile(path, content, {.mode = 0644, .sync = {}});
 }
 
 // The names in the bundle's icons/ folder; none when it has no such folder.
@@ -102,27 +82,23 @@ Result<void> refreshUserMenuEntry(const fs::path& executable, std::string_view i
   if (installedByPackage(bundle)) return {};
 
   const std::string entryName = std::string(id) + ".desktop";
-  auto bundleEntry = readFile(bundle.directory / entryName);
-  if (!bundleEntry) return bundleEntry.error();
-  if (!*bundleEntry) return fail("the bundle has no " + entryName);
-  auto entry = userEntry(**bundleEntry, bundle);
-  if (!entry) return entry.error();
+  auto bundleEntry = TRY(readFile(bundle.directory / entryName));
+  if (!bundleEntry) return fail("the bundle has no " + entryName);
+  auto entry = TRY(userEntry(*bundleEntry, bundle));
 
   const fs::path target = dataHome / "applications" / entryName;
-  auto existing = readFile(target);
-  if (!existing) return existing.error();
-  if (!mayReplace(*existing)) return {};
+  auto existing = TRY(readFile(target));
+  if (!mayReplace(existing)) return {};
 
   // Icons first, so that the launcher finds them as soon as it sees the entry.
   for (const std::string& name : iconNames(bundle.directory / "icons")) {
     auto place = themeIconPath(name, id);
     if (!place) continue;
-    auto icon = readFile(bundle.directory / "icons" / name);
-    if (!icon) return icon.error();
-    if (!*icon) continue;
-    if (auto written = replaceFile(dataHome / *place, **icon); !written) return written;
+    auto icon = TRY(readFile(bundle.directory / "icons" / name));
+    if (!icon) continue;
+    TRY(replaceFile(dataHome / *place, *icon));
   }
-  return replaceFile(target, *entry);
+  return replaceFile(target, entry);
 }
 
 }  // namespace halvex::app::menu_entry

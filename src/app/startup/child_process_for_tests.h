@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "base/unique_fd.h"
+
 namespace halvex::app::testing {
 
 struct ChildOutcome {
@@ -18,24 +20,24 @@ struct ChildOutcome {
 
 // `body` runs in the child; if it returns, the child exits with status 0.
 inline ChildOutcome runInChild(const std::function<void()>& body) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) std::abort();
+  base::Pipe errors;
+  if (!base::makePipe(errors)) std::abort();
   const pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
-    close(pipeFds[0]);
-    dup2(pipeFds[1], STDERR_FILENO);
-    close(pipeFds[1]);
+    errors.read.reset();
+    dup2(errors.write.get(), STDERR_FILENO);  // the copy is not close-on-exec
+    errors.write.reset();
     body();
     std::_Exit(0);
   }
-  close(pipeFds[1]);
+  errors.write.reset();
   ChildOutcome outcome;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+  while ((n = read(errors.read.get(), buffer, sizeof buffer)) > 0)
     outcome.standardError.append(buffer, static_cast<size_t>(n));
-  close(pipeFds[0]);
+  errors.read.reset();
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);

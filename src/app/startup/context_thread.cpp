@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "app/startup/fatal.h"
+#include "base/os_error.h"
 
 namespace halvex::app {
 
@@ -53,8 +53,7 @@ ApplicationContext buildContextOnLargeStack(const std::function<Result<Applicati
   pthread_t thread{};
   if (status == 0) status = startThread(&thread, attributes.get(), runJob, &job);
   if (status != 0) {
-    // std::strerror may share one buffer between threads; the category's message does not.
-    fatalExit("unable to create thread with 8MiB stack: " + std::generic_category().message(status));
+    fatalExit("unable to create thread with 8MiB stack: " + base::osErrorText(status));
   }
   pthread_join(thread, nullptr);
   if (!job.result || !job.result->ok()) {

@@ -2,29 +2,21 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "base/os_error.h"
 
 namespace halvex::app::update {
-namespace {
-
-Error systemError(int errnum) {
-  return fail(std::system_category().message(errnum));
-}
-
-}  // namespace
 
 Result<std::optional<BundleLock>> BundleLock::takeWith(const std::filesystem::path& bundle, int operation) {
-  const int fd = open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return systemError(errno);
-  BundleLock lock(fd);
-  while (flock(fd, operation) != 0) {
+  base::UniqueFd fd(open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return base::osError(errno);
+  while (flock(fd.get(), operation) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<BundleLock>();
-    if (errno != EINTR) return systemError(errno);
+    if (errno != EINTR) return base::osError(errno);
   }
-  return std::optional<BundleLock>(std::move(lock));
+  return std::optional<BundleLock>(BundleLock(std::move(fd)));
 }
 
 Result<std::optional<BundleLock>> BundleLock::tryTake(const std::filesystem::path& bundle) {
@@ -33,18 +25,6 @@ Result<std::optional<BundleLock>> BundleLock::tryTake(const std::filesystem::pat
 
 Result<std::optional<BundleLock>> BundleLock::take(const std::filesystem::path& bundle) {
   return takeWith(bundle, LOCK_EX);
-}
-
-BundleLock& BundleLock::operator=(BundleLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-BundleLock::~BundleLock() {
-  if (fd_ >= 0) close(fd_);
 }
 
 }  // namespace halvex::app::update

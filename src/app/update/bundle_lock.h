@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 namespace halvex::app::update {
 
@@ -23,17 +24,14 @@ class BundleLock {
   // The same, waiting for as long as another process holds it.
   static Result<std::optional<BundleLock>> take(const std::filesystem::path& bundle);
 
-  BundleLock(BundleLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  BundleLock& operator=(BundleLock&& other) noexcept;
-  BundleLock(const BundleLock&) = delete;
-  BundleLock& operator=(const BundleLock&) = delete;
-  ~BundleLock();
+  BundleLock(BundleLock&&) noexcept = default;
+  BundleLock& operator=(BundleLock&&) noexcept = default;
 
  private:
-  explicit BundleLock(int fd) : fd_(fd) {}
+  explicit BundleLock(base::UniqueFd fd) : fd_(std::move(fd)) {}
   static Result<std::optional<BundleLock>> takeWith(const std::filesystem::path& bundle, int operation);
 
-  int fd_ = -1;  // the open bundle directory; closing it releases the lock
+  base::UniqueFd fd_;  // the open bundle directory; closing it releases the lock
 };
 
 // Written when another process holds the lock; this process then runs without an update task.

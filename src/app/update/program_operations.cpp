@@ -9,9 +9,11 @@
 #include <string>
 
 #include "app/update/update_prompt.h"
+#include "base/os_error.h"
+#include "base/try.h"
+#include "base/unique_fd.h"
 #include "halvex/build_settings.h"
 #include "services/updater/bundle_path.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/kept_bundle.h"
 #include "services/updater/install/previous_version_requests.h"
@@ -38,11 +40,10 @@ std::optional<std::filesystem::path> refusedFile() {
 Result<void> inBundleParent(
     const std::filesystem::path& bundle,
     const std::function<Result<void>(int parentFd, const std::string& name)>& action) {
-  auto real = updater::checkBundle(bundle);
-  if (!real) return real.error();
-  updater::UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent.valid()) return updater::osError(errno);
-  return action(parent.get(), real->filename().string());
+  auto real = TRY(updater::checkBundle(bundle));
+  base::UniqueFd parent(open(real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return base::osError(errno);
+  return action(parent.get(), real.filename().string());
 }
 
 void logLine(std::string_view line) {
@@ -104,9 +105,9 @@ UpdateOperations programOperations(ProgramEnvironment environment) {
   UpdateOperations operations;
   operations.check = [shared]() -> Result<std::optional<updater::Update>> {
     if (!shared->updaterState) return fail(std::string(kUpdaterNotSetUp));
-    auto made = updater::Updater::make(*shared->updaterState, shared->currentVersion, shared->executable);
-    if (!made) return made.error();
-    auto found = made->check();
+    auto made =
+        TRY(updater::Updater::make(*shared->updaterState, shared->currentVersion, shared->executable));
+    auto found = made.check();
     if (!found || !*found) return found;
     // A release that did not start here is not offered again, until a newer one comes.
     auto version = base::parseVersion((*found)->version);

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "release/target.h"
 #include "services/updater/errors.h"
-#include "services/updater/file_descriptor.h"
 
 namespace halvex::updater {
 namespace {
@@ -54,7 +54,7 @@ std::filesystem::path realPath(const std::filesystem::path& path) {
 
 bool isPackageBundle(int bundleFd, const std::filesystem::path& bundle) {
   const std::string marker(kPackageMarker);
-  UniqueFd file(openat(bundleFd, marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  base::UniqueFd file(openat(bundleFd, marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // A path and its line end; anything longer is no marker of ours.
@@ -74,7 +74,7 @@ bool isPackageBundle(int bundleFd, const std::filesystem::path& bundle) {
 }
 
 std::string_view installKindOf(const std::filesystem::path& bundle) {
-  UniqueFd directory(open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd directory(open(bundle.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.valid() && isPackageBundle(directory.get(), bundle)) return release::kDebKind;
   return release::kBundleKind;
 }
@@ -110,7 +110,7 @@ Result<std::filesystem::path> checkBundle(const std::filesystem::path& bundle) {
   if (real.empty()) return refused;
   const std::filesystem::path home = realPath(homeDirectory());
   if (isProtectedDirectory(real, home.empty() ? homeDirectory() : home)) return refused;
-  UniqueFd directory(open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  base::UniqueFd directory(open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!directory.valid() || !hasBundleMarker(directory.get())) return refused;
   return real;
 }

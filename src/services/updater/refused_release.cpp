@@ -1,14 +1,14 @@
 #include "services/updater/refused_release.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <string>
 
-#include "services/updater/file_descriptor.h"
+#include "base/file_replace.h"
+#include "base/unique_fd.h"
 
 namespace halvex::updater {
 namespace {
@@ -35,18 +35,11 @@ Result<void> refuseRelease(const std::filesystem::path& file, std::string_view v
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return fail(error.message());
-  const std::filesystem::path temporary = file.string() + ".new";
-  UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) return osError(errno);
-  const std::string text = std::string(version) + "\n";
-  if (write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) || fsync(fd.get()) != 0)
-    return osError(errno);
-  if (rename(temporary.c_str(), file.c_str()) != 0) return osError(errno);
-  return {};
+  return base::replaceFile(file, std::string(version) + "\n", {.mode = 0600, .sync = {}});
 }
 
 bool isRefused(const std::filesystem::path& file, const base::Version& version) {
-  UniqueFd fd(open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  base::UniqueFd fd(open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return false;
   std::array<char, kMaxFileBytes + 1> buffer{};
   const ssize_t got = read(fd.get(), buffer.data(), buffer.size());

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/try.h"
 #include "services/updater/bundle_path.h"
 #include "services/updater/command_table.h"
 #include "services/updater/feed/state.h"
@@ -40,9 +41,8 @@ services::ServiceRecord serviceRecord(std::string trustedCertificateFile,
     context.spawn([executable] {
       if (auto bundle = bundlePathFor(executable)) removeInstallLeftoversBeside(*bundle);
     });
-    auto loaded = loadUpdaterState(context.config, trustedCertificateFile, proxyResolver);
-    if (!loaded) return loaded.error();
-    auto state = std::make_shared<UpdaterState>(std::move(loaded).value());
+    auto loaded = TRY(loadUpdaterState(context.config, trustedCertificateFile, proxyResolver));
+    auto state = std::make_shared<UpdaterState>(std::move(loaded));
     commands->environment = CommandEnvironment{
         .state = [state]() -> std::shared_ptr<const UpdaterState> { return state; },
         .currentVersion = context.package.version,

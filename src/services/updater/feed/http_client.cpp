@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/c_owner.h"
+#include "base/try.h"
 #include "services/updater/errors.h"
 #include "services/updater/feed/curl_library.h"
 
@@ -171,15 +172,14 @@ Result<std::optional<std::string>> applyProxy(CURL* handle, const HttpOptions& o
   if (!options.proxyResolver) return std::optional<std::string>();
   auto answers = options.proxyResolver->lookup(url);
   if (!answers) return fail(errors::proxyLookupFailed(answers.error().message));
-  auto proxy = firstUsableProxy(*answers);
-  if (!proxy) return proxy.error();
+  auto proxy = TRY(firstUsableProxy(*answers));
   // The answer is exact: an empty proxy string overrides the environment, an empty exception list too.
-  curl().easySetopt(handle, CURLOPT_PROXY, proxy->address.c_str());
+  curl().easySetopt(handle, CURLOPT_PROXY, proxy.address.c_str());
   curl().easySetopt(handle, CURLOPT_NOPROXY, "");
-  curl().easySetopt(handle, CURLOPT_PROXYUSERNAME, proxy->username ? proxy->username->c_str() : nullptr);
-  curl().easySetopt(handle, CURLOPT_PROXYPASSWORD, proxy->password ? proxy->password->c_str() : nullptr);
-  if (proxy->direct()) return std::optional<std::string>();
-  return std::optional<std::string>(proxy->address);
+  curl().easySetopt(handle, CURLOPT_PROXYUSERNAME, proxy.username ? proxy.username->c_str() : nullptr);
+  curl().easySetopt(handle, CURLOPT_PROXYPASSWORD, proxy.password ? proxy.password->c_str() : nullptr);
+  if (proxy.direct()) return std::optional<std::string>();
+  return std::optional<std::string>(proxy.address);
 }
 
 // Whether a failed request failed at its proxy: the proxy could not be resolved or reached, refused the
@@ -214,15 +214,14 @@ Result<void> validateHeader(const Header& header) {
 }
 
 Result<void> httpGet(const std::string& url, const HttpOptions& options, ResponseSink& sink) {
-  if (auto library = loadCurl(); !library) return library.error();
+  TRY(loadCurl());
   EasyHandle easy(curl().easyInit());
   if (!easy) return fail("failed to initialise the HTTP client");
   CURL* handle = easy.get();
 
   HeaderList headerList;
   for (const Header& header : options.headers) {
-    auto valid = validateHeader(header);
-    if (!valid) return valid;
+    TRY(validateHeader(header));
     std::string line = header.first + (header.second.empty() ? ";" : ": " + header.second);
     curl_slist* grown = curl().slistAppend(headerList.get(), line.c_str());
     if (grown == nullptr) return fail(std::string(errors::kInvalidHeaderValue));
@@ -265,8 +264,7 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
   const auto deadline = std::chrono::steady_clock::now() + options.totalTimeout;
   std::string target = url;
   for (long redirects = 0;; ++redirects) {
-    auto proxy = applyProxy(handle, options, target);
-    if (!proxy) return proxy.error();
+    auto proxy = TRY(applyProxy(handle, options, target));
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     curl().easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
@@ -278,8 +276,8 @@ Result<void> httpGet(const std::string& url, const HttpOptions& options, Respons
     if (transfer.failure) return *transfer.failure;
     if (transfer.declined) return {};
     if (code != CURLE_OK) {
-      if (*proxy && failedAtProxy(handle, code))
-        return fail(errors::proxyFailed(**proxy, curlText(code, detail)));
+      if (proxy && failedAtProxy(handle, code))
+        return fail(errors::proxyFailed(*proxy, curlText(code, detail)));
       return fail(curlText(code, detail));
     }
     if (!transfer.following) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/ascii.h"
+#include "base/try.h"
 #include "halvex/build_settings.h"
 #include "release/manifest.h"
 #include "release/selection.h"
@@ -70,8 +71,7 @@ std::string archiveTooLarge(std::size_t maxBytes) {
 
 Result<void> validateHeaders(const std::vector<Header>& headers) {
   for (const Header& header : headers) {
-    auto valid = validateHeader(header);
-    if (!valid) return valid;
+    TRY(validateHeader(header));
   }
   return {};
 }
@@ -192,17 +192,14 @@ std::optional<std::uint64_t> parseContentLength(std::string_view value) {
 Result<Updater> Updater::make(UpdaterState state, base::Version currentVersion,
                               const std::filesystem::path& executable) {
   if (state.settings.endpoints.empty()) return fail(std::string(errors::kNoEndpoints));
-  auto os = release::currentTarget();
-  if (!os) return os.error();
-  auto arch = release::currentArch();
-  if (!arch) return arch.error();
-  auto bundle = bundlePathFor(executable);
-  if (!bundle) return bundle.error();
+  auto os = TRY(release::currentTarget());
+  auto arch = TRY(release::currentArch());
+  auto bundle = TRY(bundlePathFor(executable));
   Updater updater;
-  updater.target_ = state.target.value_or(*os);
-  updater.arch_ = std::move(*arch);
-  updater.installKind_ = std::string(installKindOf(*bundle));
-  updater.bundlePath_ = std::move(*bundle);
+  updater.target_ = state.target.value_or(os);
+  updater.arch_ = std::move(arch);
+  updater.installKind_ = std::string(installKindOf(bundle));
+  updater.bundlePath_ = std::move(bundle);
   updater.currentVersion_ = std::move(currentVersion);
   updater.state_ = std::move(state);
   return updater;
@@ -210,8 +207,7 @@ Result<Updater> Updater::make(UpdaterState state, base::Version currentVersion,
 
 Result<std::optional<Update>> Updater::check() const {
   auto headers = withDefaultAccept(state_.headers, "application/json");
-  auto validHeaders = validateHeaders(headers);
-  if (!validHeaders) return validHeaders.error();
+  TRY(validateHeaders(headers));
   HttpOptions options = httpOptionsFor(state_, std::move(headers), state_.limits.manifestTimeout);
   options.allowInsecureTransport = state_.settings.dangerousInsecureTransportProtocol;
 
@@ -222,11 +218,10 @@ Result<std::optional<Update>> Updater::check() const {
   std::optional<Error> lastError;
   std::optional<release::ReleaseManifest> manifest;
   for (const url::Url& endpoint : state_.settings.endpoints) {
-    auto url = url::parse(release::substituteUrlVariables(endpoint.href(), variables));
-    if (!url) return url.error();
+    auto url = TRY(url::parse(release::substituteUrlVariables(endpoint.href(), variables)));
 
     ManifestSink sink(state_.limits.maxManifestBytes);
-    auto sent = httpGet(url->href(), options, sink);
+    auto sent = httpGet(url.href(), options, sink);
     if (sink.tooLarge) return fail(manifestTooLarge(state_.limits.maxManifestBytes));
     if (!sent) {
       // Without a response the endpoint is unreachable: try the next one. A body that breaks off ends it all.
@@ -239,9 +234,8 @@ Result<std::optional<Update>> Updater::check() const {
     if (!isSuccess(sink.status)) continue;
     if (sink.status == 204) return std::optional<Update>();
 
-    auto document = release::parseManifestBody(sink.body);
-    if (!document) return document.error();
-    auto read = release::readManifest(*document);
+    auto document = TRY(release::parseManifestBody(sink.body));
+    auto read = release::readManifest(document);
     if (!read) {
       lastError = read.error();
       continue;
@@ -256,16 +250,14 @@ Result<std::optional<Update>> Updater::check() const {
   if (!release::isOffered(manifest->version, currentVersion_, state_.settings.allowDowngrades))
     return std::optional<Update>();
 
-  auto os = release::currentTarget();
-  if (!os) return os.error();
-  auto asset = release::selectAsset(*manifest, state_.target, *os, arch_, installKind_);
-  if (!asset) return asset.error();
+  auto os = TRY(release::currentTarget());
+  auto asset = TRY(release::selectAsset(*manifest, state_.target, os, arch_, installKind_));
 
   Update update{
       .version = manifest->version.toString(),
       .currentVersion = currentText,
-      .downloadUrl = std::move(asset->url),
-      .signature = std::move(asset->signature),
+      .downloadUrl = std::move(asset.url),
+      .signature = std::move(asset.signature),
       .notes = std::move(manifest->notes),
       .pubDate = std::move(manifest->pubDate),
       .rawJson = std::move(manifest->raw),
@@ -286,21 +278,18 @@ Result<std::vector<std::uint8_t>> download(const Update& update, const ChunkCall
   if (!verifier) return verifier.error();
 
   auto headers = withDefaultAccept(state.headers, "application/octet-stream");
-  auto validHeaders = validateHeaders(headers);
-  if (!validHeaders) return validHeaders.error();
+  TRY(validateHeaders(headers));
   HttpOptions options = httpOptionsFor(state, std::move(headers), state.limits.downloadTimeout);
   // The same transport rule as the check: the signature proves the bytes, not the privacy of the download.
   options.allowInsecureTransport = state.settings.dangerousInsecureTransportProtocol;
 
   ArchiveSink sink(*verifier, state.limits.maxArchiveBytes, onChunk);
-  auto received = httpGet(update.downloadUrl.href(), options, sink);
-  if (!received) return received.error();
+  TRY(httpGet(update.downloadUrl.href(), options, sink));
   if (sink.tooLarge) return fail(archiveTooLarge(state.limits.maxArchiveBytes));
   if (!isSuccess(sink.status)) return fail(errors::downloadStatus(sink.status));
   sink.stopBackgroundHashing();
   if (onFinish) onFinish();
-  auto verified = verifier->finish(sink.archive);
-  if (!verified) return verified.error();
+  TRY(verifier->finish(sink.archive));
   return std::move(sink.archive);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "base/try.h"
 #include "halvex/build_settings.h"
 #include "services/updater/feed/updater.h"
 #include "services/updater/testing/archives.h"
@@ -69,9 +70,8 @@ class UpdaterCheck : public ::testing::Test {
 
   Result<std::optional<Update>> check(UpdaterState state, std::string_view current = "1.4.0",
                                       const std::filesystem::path& executable = "/opt/Halvex/halvex") {
-    auto updater = Updater::make(std::move(state), *base::parseVersion(current), executable);
-    if (!updater) return updater.error();
-    return updater->check();
+    auto updater = TRY(Updater::make(std::move(state), *base::parseVersion(current), executable));
+    return updater.check();
   }
 
   static testing::TempDir* dir_;

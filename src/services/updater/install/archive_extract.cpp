@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "services/updater/file_descriptor.h"
+#include "base/file_replace.h"
+#include "base/os_error.h"
+#include "base/try.h"
+#include "base/unique_fd.h"
 #include "services/updater/install/archive_paths.h"
 
 namespace halvex::updater {
@@ -31,11 +34,6 @@ using ArchiveReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
 Error refuse(std::string_view entryPath, std::string_view reason) {
   return fail("the update archive entry `" + std::string(entryPath) + "` " + std::string(reason));
-}
-
-int syncWith(const std::function<int(int)>& sync, int fd) {
-  if (sync) return sync(fd);
-  return fsync(fd) == 0 ? 0 : errno;
 }
 
 Error readError(archive* reader) {
@@ -75,17 +73,17 @@ class TreeWriter {
     for (std::size_t i = shared; i < count; ++i) {
       int parent = i == 0 ? rootFd_ : fds_[i - 1].get();
       const std::string& name = components[i];
-      UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      base::UniqueFd fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!fd.valid() && errno == ENOENT) {
-        if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) != 0) return osError(errno);
-        if (auto owned = applyOwner(parent, name); !owned) return owned.error();
+        if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) != 0) return base::osError(errno);
+        TRY(applyOwner(parent, name));
         finalModes_.emplace(joined(components, i + 1), kImplicitDirectoryMode);
         fd.reset(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       }
       if (!fd.valid()) {
         if ((errno == ELOOP || errno == ENOTDIR) && isSymlinkAt(parent, name))
           return refuse(entryPath, "would be written through a symbolic link");
-        return osError(errno);
+        return base::osError(errno);
       }
       names_.push_back(name);
       fds_.push_back(std::move(fd));
@@ -98,13 +96,13 @@ class TreeWriter {
   Result<void> clearPlace(int parent, const std::string& name, std::string_view entryPath) {
     if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return {};
     if (errno == EISDIR || errno == EPERM) return refuse(entryPath, "would replace a directory");
-    return osError(errno);
+    return base::osError(errno);
   }
 
   Result<void> applyOwner(int parent, const std::string& name) {
     if (!owner_) return {};
     if (fchownat(parent, name.c_str(), owner_->uid, owner_->gid, AT_SYMLINK_NOFOLLOW) != 0)
-      return osError(errno);
+      return base::osError(errno);
     return {};
   }
 
@@ -136,18 +134,17 @@ class TreeWriter {
     std::stable_sort(directories.begin(), directories.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     for (const auto& [components, mode] : directories) {
-      auto parent = directory(components, components.size() - 1, components.back());
-      if (!parent) return parent.error();
-      UniqueFd fd(
-          openat(*parent, components.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!fd.valid() || fchmod(fd.get(), mode) != 0) return osError(errno);
-      if (int synced = syncWith(sync_, fd.get()); synced != 0) return osError(synced);
+      auto parent = TRY(directory(components, components.size() - 1, components.back()));
+      base::UniqueFd fd(
+          openat(parent, components.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!fd.valid() || fchmod(fd.get(), mode) != 0) return base::osError(errno);
+      if (int synced = base::syncWith(sync_, fd.get()); synced != 0) return base::osError(synced);
     }
     names_.clear();
     fds_.clear();
-    if (owner_ && fchown(rootFd_, owner_->uid, owner_->gid) != 0) return osError(errno);
-    if (fchmod(rootFd_, rootMode_) != 0) return osError(errno);
-    if (int synced = syncWith(sync_, rootFd_); synced != 0) return osError(synced);
+    if (owner_ && fchown(rootFd_, owner_->uid, owner_->gid) != 0) return base::osError(errno);
+    if (fchmod(rootFd_, rootMode_) != 0) return base::osError(errno);
+    if (int synced = base::syncWith(sync_, rootFd_); synced != 0) return base::osError(synced);
     return {};
   }
 
@@ -156,7 +153,7 @@ class TreeWriter {
   std::optional<FileOwner> owner_;
   std::function<int(int)> sync_;
   std::vector<std::string> names_;
-  std::vector<UniqueFd> fds_;
+  std::vector<base::UniqueFd> fds_;
   std::map<std::string, mode_t> finalModes_;
   mode_t rootMode_ = kImplicitDirectoryMode;
 };
@@ -167,7 +164,7 @@ Result<void> writeAll(int fd, const void* data, std::size_t size, std::int64_t o
     ssize_t written = pwrite(fd, bytes, size, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return osError(errno);
+      return base::osError(errno);
     }
     bytes += written;
     size -= static_cast<std::size_t>(written);
@@ -224,7 +221,7 @@ class Extraction {
       if (status == ARCHIVE_EOF) break;
       if (status < ARCHIVE_WARN) return readError(reader_);
       any = true;
-      if (auto written = writeEntry(entry); !written) return written.error();
+      TRY(writeEntry(entry));
       if (options_.afterEntry) options_.afterEntry();
     }
     if (!any) return fail("the update archive is empty");
@@ -252,10 +249,9 @@ class Extraction {
   Result<void> writeEntry(archive_entry* entry) {
     const char* rawPath = pathOf(entry);
     const std::string path = rawPath != nullptr ? rawPath : "";
-    if (auto counted = allowance_.addEntry(path); !counted) return counted;
-    auto place = placeOf(path);
-    if (!place) return place.error();
-    const std::vector<std::string>& components = *place;
+    TRY(allowance_.addEntry(path));
+    auto place = TRY(placeOf(path));
+    const std::vector<std::string>& components = place;
 
     const char* hardlink = archive_entry_hardlink_utf8(entry);
     if (hardlink == nullptr) hardlink = archive_entry_hardlink(entry);
@@ -282,21 +278,20 @@ class Extraction {
   Result<void> writeDirectory(const std::string& path, const std::vector<std::string>& components,
                               mode_t mode) {
     if (!components.empty()) {
-      auto parent = tree_.directory(components, components.size() - 1, path);
-      if (!parent) return parent.error();
+      auto parent = TRY(tree_.directory(components, components.size() - 1, path));
       const std::string& name = components.back();
-      if (mkdirat(*parent, name.c_str(), kDirectoryWhileWriting) == 0) {
-        if (auto owned = tree_.applyOwner(*parent, name); !owned) return owned;
+      if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) == 0) {
+        TRY(tree_.applyOwner(parent, name));
       } else if (errno == EEXIST) {
         struct stat info {};
-        if (fstatat(*parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return osError(errno);
+        if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return base::osError(errno);
         if (!S_ISDIR(info.st_mode)) {
-          if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-          if (mkdirat(*parent, name.c_str(), kDirectoryWhileWriting) != 0) return osError(errno);
-          if (auto owned = tree_.applyOwner(*parent, name); !owned) return owned;
+          TRY(tree_.clearPlace(parent, name, path));
+          if (mkdirat(parent, name.c_str(), kDirectoryWhileWriting) != 0) return base::osError(errno);
+          TRY(tree_.applyOwner(parent, name));
         }
       } else {
-        return osError(errno);
+        return base::osError(errno);
       }
     }
     tree_.setDirectoryMode(components, mode);
@@ -310,17 +305,16 @@ class Extraction {
         archive_entry_size_is_set(entry)
             ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0))
             : 0;
-    if (auto fits = allowance_.checkBytes(path, declared); !fits) return fits;
-    auto parent = tree_.directory(components, components.size() - 1, path);
-    if (!parent) return parent.error();
+    TRY(allowance_.checkBytes(path, declared));
+    auto parent = TRY(tree_.directory(components, components.size() - 1, path));
     const std::string& name = components.back();
     constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd fd(openat(*parent, name.c_str(), kCreate, 0600));
+    base::UniqueFd fd(openat(parent, name.c_str(), kCreate, 0600));
     if (!fd.valid() && errno == EEXIST) {
-      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-      fd.reset(openat(*parent, name.c_str(), kCreate, 0600));
+      TRY(tree_.clearPlace(parent, name, path));
+      fd.reset(openat(parent, name.c_str(), kCreate, 0600));
     }
-    if (!fd.valid()) return osError(errno);
+    if (!fd.valid()) return base::osError(errno);
 
     std::int64_t end = 0;
     for (;;) {
@@ -332,37 +326,36 @@ class Extraction {
       if (status < ARCHIVE_WARN) return readError(reader_);
       end = std::max<std::int64_t>(end, offset + static_cast<std::int64_t>(size));
       // Checked again on what arrives, whatever the header said.
-      if (auto fits = allowance_.checkBytes(path, static_cast<std::uint64_t>(end)); !fits) return fits;
-      if (auto written = writeAll(fd.get(), block, size, offset); !written) return written;
+      TRY(allowance_.checkBytes(path, static_cast<std::uint64_t>(end)));
+      TRY(writeAll(fd.get(), block, size, offset));
     }
     allowance_.addBytes(std::max(declared, static_cast<std::uint64_t>(end)));
     // A sparse file can end in a hole that no data block covers.
     if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > end &&
         ftruncate(fd.get(), archive_entry_size(entry)) != 0) {
-      return osError(errno);
+      return base::osError(errno);
     }
     // Ownership first: changing the owner would clear set-ID bits, and the mode is then exactly the
     // archive's permission bits, whatever the process's umask.
     if (options_.owner && fchown(fd.get(), options_.owner->uid, options_.owner->gid) != 0)
-      return osError(errno);
-    if (fchmod(fd.get(), mode) != 0) return osError(errno);
-    if (int synced = syncWith(options_.sync, fd.get()); synced != 0) return osError(synced);
-    if (close(fd.release()) != 0) return osError(errno);
+      return base::osError(errno);
+    if (fchmod(fd.get(), mode) != 0) return base::osError(errno);
+    if (int synced = base::syncWith(options_.sync, fd.get()); synced != 0) return base::osError(synced);
+    if (int closed = fd.close(); closed != 0) return base::osError(closed);
     return {};
   }
 
   Result<void> writeSymlink(const std::string& path, const std::vector<std::string>& components,
                             const std::string& target) {
     if (!symlinkStaysInside(components.size() - 1, target)) return refuse(path, "links outside the bundle");
-    auto parent = tree_.directory(components, components.size() - 1, path);
-    if (!parent) return parent.error();
+    auto parent = TRY(tree_.directory(components, components.size() - 1, path));
     const std::string& name = components.back();
-    if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) {
-      if (errno != EEXIST) return osError(errno);
-      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-      if (symlinkat(target.c_str(), *parent, name.c_str()) != 0) return osError(errno);
+    if (symlinkat(target.c_str(), parent, name.c_str()) != 0) {
+      if (errno != EEXIST) return base::osError(errno);
+      TRY(tree_.clearPlace(parent, name, path));
+      if (symlinkat(target.c_str(), parent, name.c_str()) != 0) return base::osError(errno);
     }
-    return tree_.applyOwner(*parent, name);
+    return tree_.applyOwner(parent, name);
   }
 
   Result<void> writeHardLink(const std::string& path, const std::vector<std::string>& components,
@@ -371,7 +364,7 @@ class Extraction {
     if (!target) return refuse(path, "links outside the bundle");
     if (components.empty() || target->empty()) return refuse(path, "links to a directory");
     // Opened on their own: the writer's directories follow the new entry's path.
-    UniqueFd targetParent(dup(rootFd()));
+    base::UniqueFd targetParent(dup(rootFd()));
     for (std::size_t i = 0; i + 1 < target->size(); ++i) {
       targetParent.reset(
           openat(targetParent.get(), (*target)[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -385,14 +378,13 @@ class Extraction {
         !S_ISREG(info.st_mode)) {
       return refuse(path, "links to something that is not a file of the bundle");
     }
-    auto parent = tree_.directory(components, components.size() - 1, path);
-    if (!parent) return parent.error();
+    auto parent = TRY(tree_.directory(components, components.size() - 1, path));
     const std::string& name = components.back();
-    if (linkat(targetParent.get(), targetName.c_str(), *parent, name.c_str(), 0) != 0) {
-      if (errno != EEXIST) return osError(errno);
-      if (auto cleared = tree_.clearPlace(*parent, name, path); !cleared) return cleared;
-      if (linkat(targetParent.get(), targetName.c_str(), *parent, name.c_str(), 0) != 0)
-        return osError(errno);
+    if (linkat(targetParent.get(), targetName.c_str(), parent, name.c_str(), 0) != 0) {
+      if (errno != EEXIST) return base::osError(errno);
+      TRY(tree_.clearPlace(parent, name, path));
+      if (linkat(targetParent.get(), targetName.c_str(), parent, name.c_str(), 0) != 0)
+        return base::osError(errno);
     }
     return {};
   }
@@ -420,7 +412,7 @@ Result<void> extractBundleArchive(std::span<const std::uint8_t> archive, int roo
   // The space left to unprivileged users: the blocks the file system keeps for root are the system's, not an
   // update's, also when root installs it.
   struct statvfs disk {};
-  if (fstatvfs(rootFd, &disk) != 0) return osError(errno);
+  if (fstatvfs(rootFd, &disk) != 0) return base::osError(errno);
   const std::uint64_t freeBytes = std::uint64_t{disk.f_bavail} * disk.f_frsize;
   Extraction extraction(reader.get(), rootFd, options, freeBytes);
   return extraction.run();

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "services/updater/file_descriptor.h"
+#include "base/unique_fd.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
 
@@ -63,7 +63,7 @@ TEST(ArchiveExtract, content_and_entries_are_counted_against_the_budget_up_to_ex
     builder.directory("Halvex");
     c.entries(builder);
     const std::string archive = builder.finish();
-    UniqueFd root(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd root(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ExtractOptions options;
     options.budget = budget;
     auto extracted = extractBundleArchive(testing::bytesOf(archive), root.get(), options);
@@ -89,7 +89,7 @@ TEST(ArchiveExtract, the_cleared_mode_bits_are_cleared_on_every_entry) {
       .file("Halvex/p", "x", 0600)
       .directory("Halvex/implicit/below", 0777);
   const std::string archive = builder.finish();
-  UniqueFd root(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd root(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ExtractOptions options;
   options.clearedModeBits = S_IWGRP | S_IWOTH;
   auto extracted = extractBundleArchive(testing::bytesOf(archive), root.get(), options);

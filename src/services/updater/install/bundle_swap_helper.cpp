@@ -14,7 +14,6 @@
 #include "release/signature.h"
 #include "services/updater/bundle_path.h"
 #include "services/updater/feed/state.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/helper_archive_stream.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/own_bundle.h"

@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "halvex/build_settings.h"
 #include "release/errors.h"
 #include "services/updater/feed/state.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/helper_archive_stream.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/testing/archives.h"
@@ -90,7 +90,7 @@ class BundleSwapHelper : public ::testing::Test {
     std::vector<std::string> args = {(helper.empty() ? bundle_ / kBundleSwapHelperName : helper).string()};
     for (const std::string& argument : arguments)
       args.push_back(argument == "SIGNATURE" ? signature : argument);
-    UniqueFd inputFd(open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd inputFd(open(input.c_str(), O_RDONLY | O_CLOEXEC));
     return spawn(args, inputFd.get());
   }
 
@@ -325,8 +325,8 @@ TEST_F(BundleSwapHelper, the_announced_length_bounds_what_is_read_and_held) {
     SCOPED_TRACE(c.name);
     int sockets[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
-    UniqueFd ours(sockets[0]);
-    UniqueFd theirs(sockets[1]);
+    base::UniqueFd ours(sockets[0]);
+    base::UniqueFd theirs(sockets[1]);
     std::atomic<std::uint64_t> sent{0};
     std::thread writer([&] {
       const auto length = encodeArchiveLength(c.announced);

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "services/updater/file_descriptor.h"
+#include "base/os_error.h"
 
 namespace halvex::updater {
 namespace {
@@ -36,7 +36,7 @@ std::array<std::uint8_t, kArchiveLengthBytes> encodeArchiveLength(std::uint64_t 
 Result<HelperArchive> readHelperArchive(int fd, std::size_t cap) {
   std::array<std::uint8_t, kArchiveLengthBytes> header{};
   ssize_t got = readFully(fd, header.data(), header.size());
-  if (got < 0) return osError(static_cast<int>(-got));
+  if (got < 0) return base::osError(static_cast<int>(-got));
   if (static_cast<std::size_t>(got) != header.size())
     return fail("the update archive's length did not arrive");
   std::uint64_t length = 0;
@@ -47,13 +47,13 @@ Result<HelperArchive> readHelperArchive(int fd, std::size_t cap) {
   // Not zeroed: the pages are touched only as the bytes arrive.
   auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
   got = readFully(fd, bytes.get(), size);
-  if (got < 0) return osError(static_cast<int>(-got));
+  if (got < 0) return base::osError(static_cast<int>(-got));
   if (static_cast<std::size_t>(got) != size)
     return fail("the update archive ended after " + std::to_string(got) + " of its " + std::to_string(size) +
                 " bytes");
   std::uint8_t extra = 0;
   got = readFully(fd, &extra, 1);
-  if (got < 0) return osError(static_cast<int>(-got));
+  if (got < 0) return base::osError(static_cast<int>(-got));
   if (got != 0) return fail("the update archive goes on past its announced length");
   return HelperArchive(std::move(bytes), size);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "services/updater/file_descriptor.h"
+#include "base/unique_fd.h"
 #include "services/updater/testing/fixtures.h"
 
 namespace halvex::updater {
@@ -48,7 +48,7 @@ TEST(HelperArchiveStream, the_announced_length_is_checked_against_the_cap_and_th
     SCOPED_TRACE(c.name);
     const auto file = dir.path() / "stream";
     testing::writeFile(file, c.stream);
-    UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
     auto read = readHelperArchive(fd.get(), kCap);
     if (c.error == nullptr) {
       ASSERT_TRUE(read.ok()) << read.error().message;
@@ -64,8 +64,8 @@ TEST(HelperArchiveStream, the_announced_length_is_checked_against_the_cap_and_th
 TEST(HelperArchiveStream, a_length_over_the_cap_is_refused_before_anything_more_is_read) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  UniqueFd reader(fds[0]);
-  UniqueFd writer(fds[1]);
+  base::UniqueFd reader(fds[0]);
+  base::UniqueFd writer(fds[1]);
   const std::string stream = lengthOf(17) + "what follows";
   ASSERT_EQ(write(writer.get(), stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
   auto read = readHelperArchive(reader.get(), 16);

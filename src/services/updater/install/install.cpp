@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/file_replace.h"
+#include "base/os_error.h"
+#include "base/try.h"
+#include "base/unique_fd.h"
 #include "release/debian_package.h"
 #include "release/target.h"
 #include "services/updater/bundle_path.h"
 #include "services/updater/errors.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/install_directories.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/install/release_preflight.h"
@@ -53,7 +56,7 @@ class Install {
     if (!backup_.valid()) return refused(errnum);
     step(InstallStep::DirectoriesCreated);
 
-    if (auto extracted = extract(); !extracted) return extracted;
+    TRY(extract());
     step(InstallStep::Extracted);
 
     const SwapPlaces places{
@@ -64,7 +67,7 @@ class Install {
     if (auto failure = swapBundle(places, options_.renameOps ? *options_.renameOps : systemRenameOps())) {
       if (failure->oldBundleAtBackup) {
         keepBackup_ = true;
-        return fail(osErrorText(failure->errnum) + "; the installed version was kept at " +
+        return fail(base::osErrorText(failure->errnum) + "; the installed version was kept at " +
                     (shownParent_ / backup_.name() / kBackedUpBundleName).string());
       }
       return refused(failure->errnum);
@@ -73,7 +76,7 @@ class Install {
     // directory as it was, and the old bundle must still be there for it.
     if (int synced = sync(parent_); synced != 0) {
       keepBoth_ = true;
-      return osError(synced);
+      return base::osError(synced);
     }
     step(InstallStep::Swapped);
 
@@ -86,9 +89,10 @@ class Install {
  private:
   Result<void> extract() {
     const std::string root(kStagedBundleName);
-    if (mkdirat(staging_.fd(), root.c_str(), 0700) != 0) return osError(errno);
-    UniqueFd rootFd(openat(staging_.fd(), root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!rootFd.valid()) return osError(errno);
+    if (mkdirat(staging_.fd(), root.c_str(), 0700) != 0) return base::osError(errno);
+    base::UniqueFd rootFd(
+        openat(staging_.fd(), root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!rootFd.valid()) return base::osError(errno);
     ExtractOptions extractOptions;
     extractOptions.owner = options_.owner;
     extractOptions.clearedModeBits = options_.clearedModeBits;
@@ -124,15 +128,12 @@ class Install {
     *options_.keep = std::move(kept).value();
   }
 
-  int sync(int fd) const {
-    if (options_.sync) return options_.sync(fd);
-    return fsync(fd) == 0 ? 0 : errno;
-  }
+  int sync(int fd) const { return base::syncWith(options_.sync, fd); }
 
   // A step refused for lack of rights goes to the privileged install, once nothing of ours is left beside
   // the bundle; any other failure is reported as the system's error.
   Result<void> refused(int errnum) {
-    if (!permissionRefused(errnum) || !options_.privileged) return osError(errnum);
+    if (!permissionRefused(errnum) || !options_.privileged) return base::osError(errnum);
     (void)staging_.remove(parent_);
     (void)backup_.remove(parent_);
     return options_.privileged();
@@ -172,11 +173,10 @@ Result<void> installPackage(const Update& update, std::span<const std::uint8_t> 
 
 Result<void> installBundle(const std::filesystem::path& bundle, std::span<const std::uint8_t> archive,
                            const InstallOptions& options) {
-  auto real = checkBundle(bundle);
-  if (!real) return real.error();
-  UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent.valid()) return osError(errno);
-  return installBundleAt(parent.get(), real->filename().string(), real->parent_path(), archive, options);
+  auto real = TRY(checkBundle(bundle));
+  base::UniqueFd parent(open(real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return base::osError(errno);
+  return installBundleAt(parent.get(), real.filename().string(), real.parent_path(), archive, options);
 }
 
 Result<void> installBundleAt(int parentFd, const std::string& bundleName,

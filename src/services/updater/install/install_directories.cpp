@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "services/updater/bundle_path.h"
 #include "services/updater/install/tree_removal.h"
 
@@ -64,7 +65,7 @@ InstallDirectory InstallDirectory::create(int parentFd, std::string_view prefix,
       if (errnum == EEXIST) continue;
       return directory;
     }
-    UniqueFd fd(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    base::UniqueFd fd(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
       errnum = errno;
       unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
@@ -94,19 +95,15 @@ Result<void> InstallDirectory::remove(int parentFd) {
 }
 
 void removeInstallLeftovers(int parentFd) {
-  // fdopendir takes the descriptor over; closedir closes it.
-  int listingFd = openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listingFd < 0) return;
-  DIR* directory = fdopendir(listingFd);
-  if (directory == nullptr) {
-    close(listingFd);
-    return;
-  }
   std::vector<std::string> candidates;
-  while (const dirent* entry = readdir(directory)) {
-    if (isInstallDirectoryName(entry->d_name)) candidates.emplace_back(entry->d_name);
+  {
+    base::DirectoryStream directory =
+        base::openDirectoryStream(base::UniqueFd(openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!directory) return;
+    while (const dirent* entry = readdir(directory.get())) {
+      if (isInstallDirectoryName(entry->d_name)) candidates.emplace_back(entry->d_name);
+    }
   }
-  closedir(directory);
 
   for (const std::string& name : candidates) {
     struct stat info {};
@@ -114,7 +111,7 @@ void removeInstallLeftovers(int parentFd) {
         info.st_uid != geteuid()) {
       continue;
     }
-    UniqueFd fd(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    base::UniqueFd fd(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a running install's
     (void)removeTree(parentFd, name.c_str());
   }
@@ -123,7 +120,7 @@ void removeInstallLeftovers(int parentFd) {
 void removeInstallLeftoversBeside(const std::filesystem::path& bundle) {
   auto real = checkBundle(bundle);
   if (!real) return;
-  UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent.valid()) removeInstallLeftovers(parent.get());
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "services/updater/file_descriptor.h"
+#include "base/unique_fd.h"
 
 namespace halvex::updater {
 
@@ -40,10 +40,10 @@ class InstallDirectory {
   // Removes the directory with everything in it (the lock goes with it).
   Result<void> remove(int parentFd);
   // Hands over the locked descriptor; this object is then invalid and removes nothing.
-  UniqueFd release() { return std::move(fd_); }
+  base::UniqueFd release() { return std::move(fd_); }
 
  private:
-  UniqueFd fd_;
+  base::UniqueFd fd_;
   std::string name_;
 };
 

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "base/os_error.h"
 #include "services/updater/install/install.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
@@ -29,7 +30,7 @@ class InstallDiskFull : public ::testing::Test {
     HALVEX_REQUIRE_ROOT_CASES();
     fs::create_directories(small_);
     if (mount("tmpfs", small_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0) {
-      HALVEX_CANNOT_RUN_HERE("cannot mount a small tmpfs here: " + std::string(std::strerror(errno)));
+      HALVEX_CANNOT_RUN_HERE("cannot mount a small tmpfs here: " + base::osErrorText(errno));
     }
     mounted_ = true;
   }

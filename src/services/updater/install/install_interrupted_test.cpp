@@ -9,7 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "services/updater/file_descriptor.h"
+#include "base/unique_fd.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/install_directories.h"
 #include "services/updater/testing/archives.h"
@@ -82,7 +82,7 @@ TEST(InstallInterrupted, the_clean_up_spares_a_running_install_and_what_is_not_o
   const fs::path apps = dir.path() / "apps";
   const fs::path bundle = apps / "Halvex";
   testing::makeBundle(bundle, "1.4.0");
-  UniqueFd appsFd(open(apps.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd appsFd(open(apps.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
   int errnum = 0;
   InstallDirectory running = InstallDirectory::create(appsFd.get(), kStagingPrefix, errnum);  // locked

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/file_replace.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "services/updater/bundle_path.h"
 #include "services/updater/install/bundle_swap.h"
 #include "services/updater/install/tree_removal.h"
@@ -25,34 +28,25 @@ bool isSuffixCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-int syncDirectory(int fd) {
-  return fsync(fd) == 0 ? 0 : errno;
-}
-
 std::vector<std::string> keptNames(int parentFd) {
   std::vector<std::string> names;
-  int listingFd = openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listingFd < 0) return names;
-  DIR* directory = fdopendir(listingFd);
-  if (directory == nullptr) {
-    close(listingFd);
-    return names;
-  }
-  while (const dirent* entry = readdir(directory)) {
+  base::DirectoryStream directory =
+      base::openDirectoryStream(base::UniqueFd(openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  if (!directory) return names;
+  while (const dirent* entry = readdir(directory.get())) {
     if (isKeptDirectoryName(entry->d_name)) names.emplace_back(entry->d_name);
   }
-  closedir(directory);
   return names;
 }
 
 // The kept directory `name`, when it is ours (owned by this user, a real directory) and nobody holds it.
-UniqueFd lockKept(int parentFd, const std::string& name) {
+base::UniqueFd lockKept(int parentFd, const std::string& name) {
   struct stat info {};
   if (fstatat(parentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
       info.st_uid != geteuid()) {
     return {};
   }
-  UniqueFd fd(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  base::UniqueFd fd(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {};
   return fd;
 }
@@ -66,18 +60,18 @@ bool isKeptDirectoryName(std::string_view name) {
   return true;
 }
 
-Result<KeptBundle> keepReplacedBundle(int parentFd, UniqueFd fromFd, const std::string& fromName,
+Result<KeptBundle> keepReplacedBundle(int parentFd, base::UniqueFd fromFd, const std::string& fromName,
                                       const std::string& bundleName) {
   if (fromName.size() < kSuffixLength) return fail("no install directory to keep the bundle in");
   const std::string keptName = std::string(kKeptPrefix) + fromName.substr(fromName.size() - kSuffixLength);
   if (bundleName != kKeptBundleName &&
       renameat(fromFd.get(), bundleName.c_str(), fromFd.get(), std::string(kKeptBundleName).c_str()) != 0)
-    return osError(errno);
+    return base::osError(errno);
   if (renameat2(parentFd, fromName.c_str(), parentFd, keptName.c_str(), RENAME_NOREPLACE) != 0)
-    return osError(errno);
+    return base::osError(errno);
   // Synced so that a power cut cannot bring back the install directory's name, which start-up would take
   // for a leftover and remove with the one bundle that is known to work.
-  if (int synced = syncDirectory(parentFd); synced != 0) return osError(synced);
+  if (int synced = base::syncWith({}, parentFd); synced != 0) return base::osError(synced);
   return KeptBundle{std::move(fromFd), keptName};
 }
 
@@ -89,10 +83,10 @@ Result<void> rollBackKeptBundle(int parentFd, const std::string& bundleName, con
   };
   if (auto failure = swapBundle(places)) {
     if (failure->oldBundleAtBackup)
-      return fail(osErrorText(failure->errnum) + "; the new version is in " + kept.name);
-    return osError(failure->errnum);
+      return fail(base::osErrorText(failure->errnum) + "; the new version is in " + kept.name);
+    return base::osError(failure->errnum);
   }
-  if (int synced = syncDirectory(parentFd); synced != 0) return osError(synced);
+  if (int synced = base::syncWith({}, parentFd); synced != 0) return base::osError(synced);
   return removeTree(parentFd, kept.name.c_str());
 }
 
@@ -103,14 +97,14 @@ Result<void> removeKeptBundle(int parentFd, KeptBundle kept) {
 Result<KeptBundle> findKeptBundle(int parentFd) {
   std::vector<KeptBundle> found;
   for (std::string& name : keptNames(parentFd)) {
-    UniqueFd fd = lockKept(parentFd, name);
+    base::UniqueFd fd = lockKept(parentFd, name);
     if (fd.valid()) found.push_back({std::move(fd), std::move(name)});
   }
   if (found.empty()) return fail("no previous version is kept beside the bundle");
   if (found.size() > 1) return fail("more than one previous version is kept beside the bundle");
   // Only a bundle goes back in place of the bundle.
-  UniqueFd bundle(openat(found.front().directory.get(), std::string(kKeptBundleName).c_str(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  base::UniqueFd bundle(openat(found.front().directory.get(), std::string(kKeptBundleName).c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!bundle.valid() || !hasBundleMarker(bundle.get()))
     return fail("the kept previous version is no bundle");
   return std::move(found.front());
@@ -118,14 +112,14 @@ Result<KeptBundle> findKeptBundle(int parentFd) {
 
 void removeKeptBundles(int parentFd) {
   for (const std::string& name : keptNames(parentFd)) {
-    if (UniqueFd fd = lockKept(parentFd, name); fd.valid()) (void)removeTree(parentFd, name.c_str());
+    if (base::UniqueFd fd = lockKept(parentFd, name); fd.valid()) (void)removeTree(parentFd, name.c_str());
   }
 }
 
 void removeKeptBundlesBeside(const std::filesystem::path& bundle) {
   auto real = checkBundle(bundle);
   if (!real) return;
-  UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd parent(open(real->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent.valid()) removeKeptBundles(parent.get());
 }
 

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "services/updater/file_descriptor.h"
+#include "base/unique_fd.h"
 
 namespace halvex::updater {
 
@@ -32,8 +32,8 @@ bool isKeptDirectoryName(std::string_view name);
 
 // A kept bundle's directory, open and locked by this process.
 struct KeptBundle {
-  UniqueFd directory;  // locked; the bundle is kKeptBundleName inside it
-  std::string name;    // the directory's name beside the bundle
+  base::UniqueFd directory;  // locked; the bundle is kKeptBundleName inside it
+  std::string name;          // the directory's name beside the bundle
 };
 
 // Where the version an install replaced waits while the new one starts for the first time.
@@ -51,7 +51,7 @@ struct PreviousVersion {
 // Puts `bundleName`, the replaced bundle inside the install directory `fromName` (open at `fromFd`, locked,
 // in the directory open at `parentFd`), under kKeptBundleName and gives the directory a kept name; the
 // parent directory is synced. The lock stays with the returned descriptor.
-Result<KeptBundle> keepReplacedBundle(int parentFd, UniqueFd fromFd, const std::string& fromName,
+Result<KeptBundle> keepReplacedBundle(int parentFd, base::UniqueFd fromFd, const std::string& fromName,
                                       const std::string& bundleName);
 
 // Swaps the kept bundle back into `bundleName` in the directory open at `parentFd` with the same exchange as

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <climits>
 
+#include "base/os_error.h"
+#include "base/try.h"
+#include "base/unique_fd.h"
 #include "services/updater/bundle_path.h"
 
 namespace halvex::updater {
@@ -17,7 +20,7 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 Result<void> checkOwnership(int fd, const std::filesystem::path& shown, const FolderStatus& folderStatus) {
   struct stat info {};
-  if (folderStatus(fd, info) != 0) return fail(shown.string() + ": " + osErrorText(errno));
+  if (folderStatus(fd, info) != 0) return fail(shown.string() + ": " + base::osErrorText(errno));
   if (info.st_uid != 0) return fail("the folder " + shown.string() + " does not belong to root");
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return fail("the folder " + shown.string() + " may be written by users other than root");
@@ -29,12 +32,12 @@ Result<void> checkOwnership(int fd, const std::filesystem::path& shown, const Fo
 Result<ExecutableIdentity> runningExecutable() {
   std::array<char, PATH_MAX> buffer{};
   ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length <= 0) return fail("cannot tell where this program is: " + osErrorText(errno));
+  if (length <= 0) return fail("cannot tell where this program is: " + base::osErrorText(errno));
   ExecutableIdentity identity;
   identity.path.assign(buffer.data(), buffer.data() + length);
   struct stat info {};
   if (stat("/proc/self/exe", &info) != 0)
-    return fail("cannot tell where this program is: " + osErrorText(errno));
+    return fail("cannot tell where this program is: " + base::osErrorText(errno));
   identity.device = info.st_dev;
   identity.inode = info.st_ino;
   return identity;
@@ -50,16 +53,16 @@ Result<OwnBundle> openOwnBundle(const ExecutableIdentity& executable, const Fold
     return fail("this program's path " + path.string() + " is not a plain absolute path");
   const std::filesystem::path bundlePath = path.parent_path();
 
-  UniqueFd parent;
-  UniqueFd current(open("/", kDirectoryFlags));
-  if (!current.valid()) return fail("/: " + osErrorText(errno));
+  base::UniqueFd parent;
+  base::UniqueFd current(open("/", kDirectoryFlags));
+  if (!current.valid()) return fail("/: " + base::osErrorText(errno));
   std::filesystem::path reached = "/";
-  if (auto owned = checkOwnership(current.get(), reached, folderStatus); !owned) return owned.error();
+  TRY(checkOwnership(current.get(), reached, folderStatus));
   for (const auto& component : bundlePath.relative_path()) {
     reached /= component;
-    UniqueFd next(openat(current.get(), component.c_str(), kDirectoryFlags));
-    if (!next.valid()) return fail(reached.string() + ": " + osErrorText(errno));
-    if (auto owned = checkOwnership(next.get(), reached, folderStatus); !owned) return owned.error();
+    base::UniqueFd next(openat(current.get(), component.c_str(), kDirectoryFlags));
+    if (!next.valid()) return fail(reached.string() + ": " + base::osErrorText(errno));
+    TRY(checkOwnership(next.get(), reached, folderStatus));
     parent = std::move(current);
     current = std::move(next);
   }

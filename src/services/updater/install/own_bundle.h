@@ -16,15 +16,15 @@
 #include <string>
 
 #include "base/result.h"
-#include "services/updater/file_descriptor.h"
+#include "base/unique_fd.h"
 
 namespace halvex::updater {
 
 struct OwnBundle {
   std::filesystem::path path;  // the bundle, for messages only
   std::string name;            // its name inside `parent`
-  UniqueFd parent;
-  UniqueFd bundle;
+  base::UniqueFd parent;
+  base::UniqueFd bundle;
 };
 
 // The file `executable` (absolute, without symbolic links or "." and ".." components) names, identified by

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/os_error.h"
+#include "base/try.h"
+#include "base/unique_fd.h"
 #include "release/debian_package.h"
 #include "services/updater/bundle_path.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/install_directories.h"
 #include "services/updater/install/system_program.h"
 
@@ -22,15 +24,15 @@ constexpr const char* kExtracted = "root";
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 Result<void> writeAll(int directoryFd, const char* name, std::span<const std::uint8_t> bytes) {
-  UniqueFd file(openat(directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.valid()) return osError(errno);
+  base::UniqueFd file(openat(directoryFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.valid()) return base::osError(errno);
   const std::uint8_t* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t written = write(file.get(), data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return osError(errno);
+      return base::osError(errno);
     }
     data += written;
     left -= static_cast<std::size_t>(written);
@@ -40,14 +42,13 @@ Result<void> writeAll(int directoryFd, const char* name, std::span<const std::ui
 
 // A system program's answer, or its first complaint.
 Result<std::string> ask(const std::vector<std::string>& argv) {
-  auto run = runSystemProgram(argv, packageManagerEnvironment());
-  if (!run) return run.error();
-  if (run->status != 0) {
-    std::string reason = firstLineOf(run->err);
-    if (reason.empty()) reason = "exited with status " + std::to_string(run->status);
+  auto run = TRY(runSystemProgram(argv, packageManagerEnvironment()));
+  if (run.status != 0) {
+    std::string reason = firstLineOf(run.err);
+    if (reason.empty()) reason = "exited with status " + std::to_string(run.status);
     return fail(argv[0] + ": " + reason);
   }
-  return run->out;
+  return run.out;
 }
 
 struct PackageFields {
@@ -73,9 +74,8 @@ Result<PackageFields> readFields(const std::string& packagePath) {
 }
 
 Result<std::string> machineArchitecture() {
-  auto printed = ask({std::string(kDpkg), "--print-architecture"});
-  if (!printed) return printed.error();
-  return firstLineOf(*printed);
+  auto printed = TRY(ask({std::string(kDpkg), "--print-architecture"}));
+  return firstLineOf(printed);
 }
 
 Result<void> checkFields(const PackageFields& fields, std::string_view signedVersion) {
@@ -87,20 +87,19 @@ Result<void> checkFields(const PackageFields& fields, std::string_view signedVer
   if (fields.version != wanted)
     return fail("the package's version is " + fields.version + ", not the signed " +
                 std::string(signedVersion));
-  auto machine = machineArchitecture();
-  if (!machine) return machine.error();
-  if (fields.architecture != *machine)
-    return fail("the package is built for " + fields.architecture + ", not for this machine's " + *machine);
+  auto machine = TRY(machineArchitecture());
+  if (fields.architecture != machine)
+    return fail("the package is built for " + fields.architecture + ", not for this machine's " + machine);
   return {};
 }
 
 // Opens the new package's bundle in the extracted tree at `rootFd`: at the place of the installed one,
 // without following links.
-Result<UniqueFd> openExtractedBundle(int rootFd, const std::filesystem::path& bundle) {
-  UniqueFd current(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-  if (!current.valid()) return osError(errno);
+Result<base::UniqueFd> openExtractedBundle(int rootFd, const std::filesystem::path& bundle) {
+  base::UniqueFd current(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+  if (!current.valid()) return base::osError(errno);
   for (const auto& component : bundle.relative_path()) {
-    UniqueFd next(openat(current.get(), component.c_str(), kDirectoryFlags));
+    base::UniqueFd next(openat(current.get(), component.c_str(), kDirectoryFlags));
     if (!next.valid()) return fail("the package does not install " + bundle.string());
     current = std::move(next);
   }
@@ -138,7 +137,7 @@ class StagingFolder {
   Result<void> create() {
     int errnum = 0;
     directory_ = InstallDirectory::create(parent_, kStagingPrefix, errnum);
-    if (!directory_.valid()) return osError(errnum);
+    if (!directory_.valid()) return base::osError(errnum);
     return {};
   }
   int fd() const { return directory_.fd(); }
@@ -159,29 +158,27 @@ Result<void> installPackageOver(const OwnBundle& bundle, std::span<const std::ui
 
   removeInstallLeftovers(bundle.parent.get());
   StagingFolder staging(bundle.parent.get());
-  if (auto created = staging.create(); !created) return created;
+  TRY(staging.create());
   // Only root may change any folder on this path (openOwnBundle), so the programs may be handed paths.
   const std::filesystem::path stagingPath = bundle.path.parent_path() / staging.name();
   const std::string packagePath = (stagingPath / kPackageFile).string();
-  if (auto written = writeAll(staging.fd(), kPackageFile, package); !written) return written;
+  TRY(writeAll(staging.fd(), kPackageFile, package));
 
-  auto fields = readFields(packagePath);
-  if (!fields) return fields.error();
-  if (auto checked = checkFields(*fields, signedVersion); !checked) return checked;
+  auto fields = TRY(readFields(packagePath));
+  TRY(checkFields(fields, signedVersion));
 
-  if (mkdirat(staging.fd(), kExtracted, 0700) != 0) return osError(errno);
+  if (mkdirat(staging.fd(), kExtracted, 0700) != 0) return base::osError(errno);
   if (auto extracted = ask({std::string(kDpkgDeb), "-x", packagePath, (stagingPath / kExtracted).string()});
       !extracted) {
     return extracted.error();
   }
-  UniqueFd root(openat(staging.fd(), kExtracted, kDirectoryFlags));
-  if (!root.valid()) return osError(errno);
-  auto newBundle = openExtractedBundle(root.get(), bundle.path);
-  if (!newBundle) return newBundle.error();
+  base::UniqueFd root(openat(staging.fd(), kExtracted, kDirectoryFlags));
+  if (!root.valid()) return base::osError(errno);
+  auto newBundle = TRY(openExtractedBundle(root.get(), bundle.path));
   // A package without the marker would leave a bundle that later updates swap behind dpkg's back.
-  if (!hasBundleMarker(newBundle->get()) || !isPackageBundle(newBundle->get(), bundle.path))
+  if (!hasBundleMarker(newBundle.get()) || !isPackageBundle(newBundle.get(), bundle.path))
     return fail("the package does not mark " + bundle.path.string() + " as its bundle");
-  if (auto starts = checkReleaseStarts(newBundle->get(), signedVersion, {.user = options.preflightUser});
+  if (auto starts = checkReleaseStarts(newBundle.get(), signedVersion, {.user = options.preflightUser});
       !starts) {
     return starts;
   }

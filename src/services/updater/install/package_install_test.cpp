@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "halvex/build_settings.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/helper_archive_stream.h"
 #include "services/updater/install/privileged_install.h"
 #include "services/updater/install/system_program.h"
@@ -70,8 +70,8 @@ bool halvexInstalled() {
 class DpkgLockHolder {
  public:
   DpkgLockHolder() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
+    base::Pipe ready;
+    if (!base::makePipe(ready)) return;
     pid_ = fork();
     if (pid_ == 0) {
       int fd = open("/var/lib/dpkg/lock-frontend", O_RDWR | O_CREAT | O_CLOEXEC, 0640);
@@ -79,13 +79,12 @@ class DpkgLockHolder {
       lock.l_type = F_WRLCK;
       lock.l_whence = SEEK_SET;
       char answer = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-      (void)!write(ready[1], &answer, 1);
+      (void)!write(ready.write.get(), &answer, 1);
       for (;;) pause();
     }
-    close(ready[1]);
+    ready.write.reset();
     char answer = 'n';
-    held_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
-    close(ready[0]);
+    held_ = read(ready.read.get(), &answer, 1) == 1 && answer == 'y';
   }
   ~DpkgLockHolder() {
     if (pid_ <= 0) return;
@@ -109,16 +108,11 @@ class PackageCasesLock {
  public:
   PackageCasesLock()
       : fd_(open("/run/lock/halvex-package-install-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ >= 0) (void)flock(fd_, LOCK_EX);
+    if (fd_.valid()) (void)flock(fd_.get(), LOCK_EX);
   }
-  ~PackageCasesLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  PackageCasesLock(const PackageCasesLock&) = delete;
-  PackageCasesLock& operator=(const PackageCasesLock&) = delete;
 
  private:
-  int fd_;
+  base::UniqueFd fd_;
 };
 
 class PackageInstall : public ::testing::Test {
@@ -201,7 +195,7 @@ class PackageInstall : public ::testing::Test {
     std::vector<std::string> args = {(bundle_ / kBundleSwapHelperName).string()};
     for (const std::string& argument : arguments)
       args.push_back(argument == "SIGNATURE" ? signature : argument);
-    const UniqueFd inputFd(open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    const base::UniqueFd inputFd(open(input.c_str(), O_RDONLY | O_CLOEXEC));
     return testing::runHelperProgram(
         std::move(args),
         {"HALVEX_TEST_UPDATER_PUBKEY=" + keys_.pubkeyBase64(), "PKEXEC_UID=65534",

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "services/updater/errors.h"
-#include "services/updater/file_descriptor.h"
 #include "services/updater/install/helper_archive_stream.h"
 
 namespace halvex::updater {
@@ -90,8 +90,8 @@ Result<void> installWithPkexec(const PrivilegedInstall& request) {
 
   int sockets[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return failed;
-  UniqueFd ours(sockets[0]);
-  UniqueFd theirs(sockets[1]);
+  base::UniqueFd ours(sockets[0]);
+  base::UniqueFd theirs(sockets[1]);
 
   std::vector<std::string> arguments = {request.pkexec.string(), request.helper.string()};
   if (request.request == PrivilegedRequest::PackageInstall) arguments.emplace_back(kPackageInstallRequest);

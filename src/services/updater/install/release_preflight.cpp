@@ -15,8 +15,9 @@
 #include <string>
 
 #include "base/log_line.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "release/signature.h"
-#include "services/updater/file_descriptor.h"
 
 namespace halvex::updater {
 namespace {
@@ -114,7 +115,7 @@ void readAvailable(int fd, std::string& text, std::array<char, 1024>& buffer) {
 
 // Reads both pipes until the child has exited, or until the time is up (false). Only the child's own end
 // counts: what it started may hold the pipes open long after.
-bool collect(int childFd, Pipe& out, Pipe& err, std::string& outText, std::string& errText,
+bool collect(int childFd, base::Pipe& out, base::Pipe& err, std::string& outText, std::string& errText,
              std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::array<pollfd, 3> polled{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0},
@@ -146,16 +147,17 @@ Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
   const std::string name(kBundleExecutableName);
   struct stat info {};
   if (fstatat(bundleFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-    return cannotStart(name + ": " + osErrorText(errno));
+    return cannotStart(name + ": " + base::osErrorText(errno));
   if (!S_ISREG(info.st_mode)) return cannotStart(name + " is not a file");
 
-  Pipe out;
-  Pipe err;
-  Pipe execFailure;
-  if (!makePipe(out) || !makePipe(err) || !makePipe(execFailure)) return osError(errno);
+  base::Pipe out;
+  base::Pipe err;
+  base::Pipe execFailure;
+  if (!base::makePipe(out) || !base::makePipe(err) || !base::makePipe(execFailure))
+    return base::osError(errno);
   // Read without waiting once the child has exited.
-  for (const Pipe* pipe : {&out, &err})
-    if (fcntl(pipe->read.get(), F_SETFL, O_NONBLOCK) != 0) return osError(errno);
+  for (const base::Pipe* pipe : {&out, &err})
+    if (fcntl(pipe->read.get(), F_SETFL, O_NONBLOCK) != 0) return base::osError(errno);
   // Built before the fork: the child may not allocate.
   const std::string executable = "/proc/self/fd/" + std::to_string(kBundleFd) + "/" + name;
   std::string arg0 = name;
@@ -166,7 +168,7 @@ Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
   std::array<char*, 3> envp{path.data(), locale.data(), nullptr};
 
   pid_t child = fork();
-  if (child < 0) return osError(errno);
+  if (child < 0) return base::osError(errno);
   if (child == 0) {
     runChild({bundleFd, out.write.get(), err.write.get(), execFailure.write.get()}, options,
              executable.c_str(), argv.data(), envp.data());
@@ -179,7 +181,7 @@ Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
   std::string printed;
   std::string complained;
   // Through syscall(2): this C library's <sys/pidfd.h> declares pidfd_open without C linkage.
-  UniqueFd childFd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+  base::UniqueFd childFd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
   const int watchError = childFd.valid() ? 0 : errno;
   const bool ended =
       childFd.valid() && collect(childFd.get(), out, err, printed, complained, options.timeLimit);
@@ -188,13 +190,13 @@ Result<void> checkReleaseStarts(int bundleFd, std::string_view expectedVersion,
   kill(-child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return osError(errno);
+    if (errno != EINTR) return base::osError(errno);
   }
-  if (watchError != 0) return osError(watchError);
+  if (watchError != 0) return base::osError(watchError);
   if (!ended) return cannotStart("`" + name + " --version` did not finish in time");
   int execError = 0;
   if (read(execFailure.read.get(), &execError, sizeof execError) == sizeof execError)
-    return cannotStart(name + ": " + osErrorText(execError));
+    return cannotStart(name + ": " + base::osErrorText(execError));
   if (WIFSIGNALED(status))
     return cannotStart("`" + name + " --version` ended with signal " + std::to_string(WTERMSIG(status)));
   if (WEXITSTATUS(status) != 0) {

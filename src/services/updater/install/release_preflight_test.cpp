@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "services/updater/file_descriptor.h"
+#include "base/unique_fd.h"
 #include "services/updater/install/install.h"
 #include "services/updater/testing/archives.h"
 #include "services/updater/testing/fixtures.h"
@@ -31,7 +31,7 @@ class ReleasePreflight : public ::testing::Test {
     return checkNow();
   }
   Result<void> checkNow() {
-    UniqueFd fd(open(bundle_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd fd(open(bundle_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return checkReleaseStarts(fd.get(), "2.0.0");
   }
 
@@ -117,7 +117,7 @@ TEST_F(ReleasePreflight, what_the_executable_starts_ends_with_the_check_and_neve
     testing::writeFile(pids, "");
     testing::writeFile(bundle_ / "halvex", script);
     fs::permissions(bundle_ / "halvex", fs::perms(0755));
-    UniqueFd fd(open(bundle_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd fd(open(bundle_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // Far shorter than the children's sleep: a check that waited for them would run out of time.
     PreflightOptions options;
     options.timeLimit = std::chrono::milliseconds(3000);

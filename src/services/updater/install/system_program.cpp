@@ -10,7 +10,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "services/updater/file_descriptor.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 
 namespace halvex::updater {
 namespace {
@@ -19,7 +20,7 @@ constexpr std::size_t kOutputCap = std::size_t{64} * 1024;
 constexpr std::size_t kShownCap = 300;
 
 // Reads both pipes to their end.
-void collect(Pipe& out, Pipe& err, ProgramRun& run) {
+void collect(base::Pipe& out, base::Pipe& err, ProgramRun& run) {
   std::array<pollfd, 2> polled{pollfd{out.read.get(), POLLIN, 0}, pollfd{err.read.get(), POLLIN, 0}};
   std::array<std::string*, 2> texts{&run.out, &run.err};
   std::array<char, 4096> buffer{};
@@ -49,9 +50,10 @@ Result<ProgramRun> runSystemProgram(const std::vector<std::string>& argv,
   const std::string shown = argv.empty() ? std::string("nothing") : argv[0];
   if (argv.empty() || !argv[0].starts_with('/'))
     return fail("cannot run " + shown + ": not an absolute path");
-  Pipe out;
-  Pipe err;
-  if (!makePipe(out) || !makePipe(err)) return fail("cannot run " + shown + ": " + osErrorText(errno));
+  base::Pipe out;
+  base::Pipe err;
+  if (!base::makePipe(out) || !base::makePipe(err))
+    return fail("cannot run " + shown + ": " + base::osErrorText(errno));
 
   std::vector<std::string> arguments = argv;
   std::vector<std::string> environment = env;
@@ -83,13 +85,13 @@ Result<ProgramRun> runSystemProgram(const std::vector<std::string>& argv,
   posix_spawn_file_actions_destroy(&actions);
   out.write.reset();
   err.write.reset();
-  if (spawned != 0) return fail("cannot run " + shown + ": " + osErrorText(spawned));
+  if (spawned != 0) return fail("cannot run " + shown + ": " + base::osErrorText(spawned));
 
   ProgramRun run;
   collect(out, err, run);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return fail("cannot run " + shown + ": " + osErrorText(errno));
+    if (errno != EINTR) return fail("cannot run " + shown + ": " + base::osErrorText(errno));
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;

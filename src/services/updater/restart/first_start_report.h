@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "services/updater/file_descriptor.h"
+#include "base/unique_fd.h"
 
 namespace halvex::updater {
 
@@ -32,8 +32,8 @@ class FirstStartReport {
   bool waitForWatcher() const;
 
  private:
-  UniqueFd fd_;
-  UniqueFd watcherEnd_;  // the same socket again, read until the watcher's side closes
+  base::UniqueFd fd_;
+  base::UniqueFd watcherEnd_;  // the same socket again, read until the watcher's side closes
 };
 
 }  // namespace halvex::updater

@@ -12,7 +12,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "services/updater/file_descriptor.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "services/updater/restart/first_start_report.h"
 
 namespace halvex::updater {
@@ -42,12 +43,14 @@ Result<FirstStartResult> watchFirstStart(const std::string& executable,
                                          const std::vector<std::string>& arguments,
                                          std::chrono::milliseconds limit) {
   int sockets[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return osError(errno);
-  UniqueFd ours(sockets[0]);
-  UniqueFd theirs(fcntl(sockets[1], F_DUPFD_CLOEXEC, kFirstHighDescriptor));
-  close(sockets[1]);
-  if (!theirs.valid()) return osError(errno);
-  if (send(ours.get(), kWatchGreeting.data(), kWatchGreeting.size(), MSG_NOSIGNAL) < 0) return osError(errno);
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return base::osError(errno);
+  base::UniqueFd ours(sockets[0]);
+  base::UniqueFd low(sockets[1]);
+  base::UniqueFd theirs(fcntl(low.get(), F_DUPFD_CLOEXEC, kFirstHighDescriptor));
+  if (!theirs.valid()) return base::osError(errno);
+  low.reset();
+  if (send(ours.get(), kWatchGreeting.data(), kWatchGreeting.size(), MSG_NOSIGNAL) < 0)
+    return base::osError(errno);
 
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
@@ -60,7 +63,7 @@ Result<FirstStartResult> watchFirstStart(const std::string& executable,
   const int spawned = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   theirs.reset();
-  if (spawned != 0) return fail("cannot start " + executable + ": " + osErrorText(spawned));
+  if (spawned != 0) return fail("cannot start " + executable + ": " + base::osErrorText(spawned));
 
   // From here on the child runs: a watch that cannot go on ends it, so that nothing is swapped back under a
   // running process.
@@ -69,9 +72,9 @@ Result<FirstStartResult> watchFirstStart(const std::string& executable,
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return FirstStartResult{FirstStart::Ended, "the watch failed: " + osErrorText(errnum)};
+    return FirstStartResult{FirstStart::Ended, "the watch failed: " + base::osErrorText(errnum)};
   };
-  UniqueFd pidFd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+  base::UniqueFd pidFd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
   if (!pidFd.valid()) return abandon(errno);
 
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -95,7 +98,7 @@ Result<FirstStartResult> watchFirstStart(const std::string& executable,
       int status = 0;
       while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
-          return FirstStartResult{FirstStart::Ended, "the watch failed: " + osErrorText(errno)};
+          return FirstStartResult{FirstStart::Ended, "the watch failed: " + base::osErrorText(errno)};
       }
       // A report that raced with the end still counts: the child proved itself and then quit.
       char byte = 0;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "services/updater/install/install_directories.h"
 #include "services/updater/install/kept_bundle.h"
 #include "services/updater/restart/first_start_report.h"
@@ -132,7 +133,7 @@ class FirstStartWatchTest : public ::testing::Test {
   bool keptIsUnlocked() const {
     auto kept = testing::keptDirectories(apps_);
     if (kept.size() != 1) return false;
-    UniqueFd fd(open(kept[0].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd fd(open(kept[0].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return fd.valid() && flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
   }
 
@@ -262,8 +263,8 @@ TEST_F(FirstStartWatchTest, a_descriptor_3_that_is_not_a_watchers_socket_makes_n
     SCOPED_TRACE(c.name);
     int fds[2];
     ASSERT_EQ(c.type == 0 ? pipe2(fds, O_CLOEXEC) : socketpair(AF_UNIX, c.type | SOCK_CLOEXEC, 0, fds), 0);
-    UniqueFd ours(fds[1]);
-    UniqueFd theirs(fds[0]);
+    base::UniqueFd ours(fds[1]);
+    base::UniqueFd theirs(fds[0]);
     if (!c.greeting.empty()) {
       ASSERT_GT(write(ours.get(), c.greeting.data(), c.greeting.size()), 0);
     }

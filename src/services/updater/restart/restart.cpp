@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "services/updater/file_descriptor.h"
+#include "base/os_error.h"
+#include "base/try.h"
+#include "base/unique_fd.h"
 
 namespace halvex::updater {
 namespace {
@@ -32,15 +34,15 @@ std::mutex requestMutex;
 std::optional<RestartRequest> pendingRequest;
 
 Result<std::string> readSmallFile(const std::filesystem::path& path, std::size_t limit) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return osError(errno);
+  base::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return base::osError(errno);
   std::string content;
   char buffer[8192];
   for (;;) {
     ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return osError(errno);
+      return base::osError(errno);
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
@@ -55,14 +57,13 @@ bool isPlainFileName(const std::string& name) {
 }
 
 Result<std::vector<std::string>> currentArguments() {
-  auto commandLine = readSmallFile("/proc/self/cmdline", kMaxCommandLineBytes);
-  if (!commandLine) return commandLine.error();
+  auto commandLine = TRY(readSmallFile("/proc/self/cmdline", kMaxCommandLineBytes));
   std::vector<std::string> arguments;
   std::size_t start = 0;
-  while (start < commandLine->size()) {
-    std::size_t end = commandLine->find('\0', start);
-    if (end == std::string::npos) end = commandLine->size();
-    arguments.push_back(commandLine->substr(start, end - start));
+  while (start < commandLine.size()) {
+    std::size_t end = commandLine.find('\0', start);
+    if (end == std::string::npos) end = commandLine.size();
+    arguments.push_back(commandLine.substr(start, end - start));
     start = end + 1;
   }
   return arguments;
@@ -70,28 +71,24 @@ Result<std::vector<std::string>> currentArguments() {
 
 // Replaces the process; returns only on failure.
 Error relaunch(const RestartRequest& request) {
-  auto executable = relaunchExecutable(request.runningExecutable, request.bundleReader);
-  if (!executable) return executable.error();
-  auto arguments = currentArguments();
-  if (!arguments) return arguments.error();
+  auto executable = TRY(relaunchExecutable(request.runningExecutable, request.bundleReader));
+  auto arguments = TRY(currentArguments());
   std::vector<char*> argv;
-  for (std::string& argument : *arguments) argv.push_back(argument.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   // Descriptors this process opened without O_CLOEXEC (by the libraries it uses) must not leak into the new
   // process, which would hold them for its whole life.
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-  execv(executable->c_str(), argv.data());
-  return fail("cannot start " + executable->string() + ": " + osErrorText(errno));
+  execv(executable.c_str(), argv.data());
+  return fail("cannot start " + executable.string() + ": " + base::osErrorText(errno));
 }
 
 Result<FirstStartResult> startWatched(const RestartRequest& request, const FirstStartWatch& watch) {
-  auto executable = relaunchExecutable(request.runningExecutable, request.bundleReader);
-  if (!executable) return executable.error();
-  auto arguments = currentArguments();
-  if (!arguments) return arguments.error();
+  auto executable = TRY(relaunchExecutable(request.runningExecutable, request.bundleReader));
+  auto arguments = TRY(currentArguments());
   // As for a relaunch: the new process inherits no descriptor but the report's.
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-  return watchFirstStart(executable->string(), *arguments, watch.limit);
+  return watchFirstStart(executable.string(), arguments, watch.limit);
 }
 
 // Starts the new version as a watched first start and acts on how it went.
@@ -136,11 +133,10 @@ Result<std::filesystem::path> relaunchExecutable(const std::filesystem::path& ru
   if (bundleReader != nullptr && directory.filename() == "MacOS" &&
       directory.parent_path().filename() == "Contents") {
     const std::filesystem::path infoPlist = directory.parent_path() / "Info.plist";
-    auto name = bundleReader->executableName(infoPlist);
-    if (!name) return name.error();
-    if (!isPlainFileName(*name))
+    auto name = TRY(bundleReader->executableName(infoPlist));
+    if (!isPlainFileName(name))
       return fail(infoPlist.string() + " names an executable outside Contents/MacOS");
-    return directory / *name;
+    return directory / name;
   }
   return runningExecutable;
 }

@@ -58,16 +58,13 @@ std::optional<std::string> headerValue(const std::string& head, std::string_view
   return std::nullopt;
 }
 
-int connectLoopback(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+base::UniqueFd connectLoopback(int port) {
+  base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
   return fd;
 }
 
@@ -89,14 +86,14 @@ void relay(int a, int b, const std::atomic<bool>& stopping) {
 
 ConnectProxy::ConnectProxy(std::optional<std::string> requiredAuthorization)
     : requiredAuthorization_(std::move(requiredAuthorization)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+  if (!listener_.valid() || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener_.get(), 16) != 0 ||
+      ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
     std::abort();
   port_ = ntohs(address.sin_port);
   acceptor_ = std::thread([this] { acceptLoop(); });
@@ -106,7 +103,6 @@ ConnectProxy::~ConnectProxy() {
   stopping_ = true;
   acceptor_.join();
   for (std::thread& connection : connections_) connection.join();
-  ::close(listener_);
 }
 
 std::vector<std::string> ConnectProxy::targets() const {
@@ -116,14 +112,11 @@ std::vector<std::string> ConnectProxy::targets() const {
 
 void ConnectProxy::acceptLoop() {
   while (!stopping_) {
-    pollfd ready{listener_, POLLIN, 0};
+    pollfd ready{listener_.get(), POLLIN, 0};
     if (::poll(&ready, 1, kPollMs) <= 0) continue;
-    int client = ::accept(listener_, nullptr, nullptr);
-    if (client < 0) continue;
-    connections_.emplace_back([this, client] {
-      serve(client);
-      ::close(client);
-    });
+    base::UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client.valid()) continue;
+    connections_.emplace_back([this, client = std::move(client)] { serve(client.get()); });
   }
 }
 
@@ -145,15 +138,15 @@ void ConnectProxy::serve(int client) {
     return;
   }
   auto colon = target.rfind(':');
-  int upstream = -1;
+  base::UniqueFd upstream;
   if (target.starts_with("127.0.0.1:") && colon != std::string::npos)
     upstream = connectLoopback(std::atoi(target.c_str() + colon + 1));
-  if (upstream < 0) {
+  if (!upstream.valid()) {
     sendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
     return;
   }
-  if (sendAll(client, "HTTP/1.1 200 Connection established\r\n\r\n")) relay(client, upstream, stopping_);
-  ::close(upstream);
+  if (sendAll(client, "HTTP/1.1 200 Connection established\r\n\r\n"))
+    relay(client, upstream.get(), stopping_);
 }
 
 }  // namespace halvex::updater::testing

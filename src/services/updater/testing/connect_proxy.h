@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace halvex::updater::testing {
 
 class ConnectProxy {
@@ -30,7 +32,7 @@ class ConnectProxy {
   void serve(int client);
 
   std::optional<std::string> requiredAuthorization_;
-  int listener_ = -1;
+  base::UniqueFd listener_;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_fd.h"
 #include "services/updater/testing/fixtures.h"
 
 namespace halvex::updater::testing {
@@ -15,14 +16,11 @@ namespace halvex::updater::testing {
 class SilentListener {
  public:
   SilentListener();
-  ~SilentListener();
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
 
   std::string url(std::string_view path) const;
 
  private:
-  int fd_ = -1;
+  base::UniqueFd fd_;
   int port_ = 0;
 };
 

@@ -30,7 +30,8 @@
 #include <string>
 #include <thread>
 
-#include "services/updater/file_descriptor.h"
+#include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "services/updater/install/install.h"
 #include "services/updater/install/kept_bundle.h"
 #include "services/updater/refused_release.h"
@@ -71,8 +72,8 @@ void pauseIf(const char* point) {
 
 halvex::Result<void> inParent(const fs::path& bundle,
                               const std::function<halvex::Result<void>(int)>& action) {
-  halvex::updater::UniqueFd parent(open(bundle.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent.valid()) return halvex::updater::osError(errno);
+  halvex::base::UniqueFd parent(open(bundle.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return halvex::base::osError(errno);
   return action(parent.get());
 }
 
