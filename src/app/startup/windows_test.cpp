@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,19 +57,43 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   EXPECT_NE(seen.back().find("deltaY"), std::string::npos);
 }
 
-// The page sees `__BRIDGE__`'s members in this order: the core bundle's, then one per service module.
-TEST(Windows, ThePageLibraryLoadsTheCoreBundleThenDialogNotificationOpenerUpdater) {
+// The words of the shipped surface's line "  {label}: ..." and of the lines that continue it.
+std::vector<std::string> shippedSurfaceWords(std::string_view label) {
+  std::ifstream file(HALVEX_SOURCE_DIR "/src/app/policy/shipped_surface.txt");
+  const std::string start = "  " + std::string(label) + ":";
+  std::vector<std::string> words;
+  bool inside = false;
+  for (std::string line; std::getline(file, line);) {
+    if (!inside && line.starts_with(start)) {
+      inside = true;
+      line.erase(0, start.size());
+    } else if (inside && !line.starts_with("   ")) {
+      break;
+    } else if (!inside) {
+      continue;
+    }
+    std::istringstream lineWords(line);
+    for (std::string word; lineWords >> word;) words.push_back(word);
+  }
+  return words;
+}
+
+// The page sees `__BRIDGE__`'s members in this order: the core bundle's, then one per service module, in
+// the order the shipped surface states.
+TEST(Windows, ThePageLibraryLoadsTheCoreBundleThenTheModulesInTheShippedOrder) {
   const std::vector<std::string> library = pageInterfaceScripts();
   ASSERT_FALSE(library.empty());
   EXPECT_NE(library[0].find("window.__BRIDGE__ = __BRIDGE_IIFE__"), std::string::npos);
   std::vector<std::string> modules;
   for (std::size_t i = 1; i < library.size(); ++i) {
-    const std::size_t start = library[i].find("var __BRIDGE_PLUGIN_");
+    const std::size_t start = library[i].find("Object.defineProperty(window.__BRIDGE__, '");
     ASSERT_NE(start, std::string::npos) << library[i].substr(0, 80);
-    const std::size_t name = start + std::string_view("var __BRIDGE_PLUGIN_").size();
-    modules.push_back(library[i].substr(name, library[i].find("__ ", name) - name));
+    const std::size_t name = start + std::string_view("Object.defineProperty(window.__BRIDGE__, '").size();
+    modules.push_back(library[i].substr(name, library[i].find('\'', name) - name));
   }
-  EXPECT_EQ(modules, (std::vector<std::string>{"DIALOG", "NOTIFICATION", "OPENER", "UPDATER"}));
+  const std::vector<std::string> shipped = shippedSurfaceWords("page modules in order");
+  ASSERT_FALSE(shipped.empty());
+  EXPECT_EQ(modules, shipped);
 }
 
 TEST(Windows, ThePageLibraryIsComplete) {
