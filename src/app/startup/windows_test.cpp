@@ -13,7 +13,10 @@
 #include "app/startup/builder.h"
 #include "app/startup/fake_host_for_tests.h"
 #include "app/startup/page_interface.h"
+#include "ipc/fake_webview_for_tests.h"
 #include "ipc/page_scripts.h"
+#include "services/event/event_service.h"
+#include "services/event/events.h"
 #include "services/registry/page_library_parts.h"
 #include "services/registry/shipped_services.h"
 
@@ -108,6 +111,40 @@ TEST(Windows, ThePageLibraryIsComplete) {
     EXPECT_NE(library[0].find("parts." + std::string(part.name) + " = " + std::string(part.text)),
               std::string::npos)
         << part.name;
+  }
+}
+
+// A listener that exists before the window, as a native one would, hears the window and then its web view
+// announced once the host has made them, and a failed creation announces nothing.
+TEST(Windows, EachCreatedWindowIsAnnouncedWithItsWebViewAfterTheHostMadeThem) {
+  for (const bool fails : {false, true}) {
+    testing::FakeHost host;
+    if (fails) host.windowError = "no display";
+    Builder builder("k");
+    ASSERT_TRUE(builder.registerService(event::serviceRecord()).ok());
+    auto context = buildApplicationContext({"workspace.example", ""}, pageInterfaceScripts());
+    ASSERT_TRUE(context.ok()) << context.error().message;
+    auto app = std::move(builder).build(
+        std::make_shared<const ApplicationContext>(std::move(context).value()), host);
+    ASSERT_TRUE(app.ok()) << app.error().message;
+    auto view = std::make_shared<ipc::testing::FakeWebView>("https://workspace.example/app", "main", "main");
+    const auto events = (*app)->state<event::Events>();
+    ASSERT_NE(events, nullptr);
+    for (const char* name : {"bridge://window-created", "bridge://webview-created"})
+      events->registry()->add("main", view, name, {event::takeEventId(), event::ListenerTarget::any()});
+    EXPECT_EQ(createConfiguredWindows(*app).ok(), !fails);
+    view->runPosted();
+    std::vector<std::string> heard;
+    for (const std::string& script : view->scripts())
+      heard.push_back(script.substr(script.find("fn({"), script.find("}, [") - script.find("fn({") + 1));
+    if (fails) {
+      EXPECT_EQ(heard, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(heard, (std::vector<std::string>{
+                           R"(fn({event: 'bridge://window-created', payload: {"label":"main"}})",
+                           R"(fn({event: 'bridge://webview-created', payload: {"label":"main"}})",
+                       }));
+    }
   }
 }
 
