@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -192,13 +193,24 @@ std::string argumentLine(const ipc::ArgSpec& arg) {
   return line + "\n";
 }
 
-// The permission surface this program ships: every manifest with its commands in order, its default group,
+// The permission surface this program ships: the services in registration order, and those with a module
+// of the page library in the order the page holds the modules, by name (windows_test.cpp and the page
+// library scenario hold the page to this line); every manifest with its commands in order, its default group,
 // and its permissions besides the "allow-" and "deny-" pair of each command; then every command the
 // built-in policy grants the workspace's pages; then every command of a service's rows by the name the page
 // calls it, with the arguments it takes. A change here changes what a page may be allowed or must send: make
 // it on purpose.
 TEST(ShippedSurface, IsExactlyThis) {
-  std::string surface;
+  std::vector<std::string> registered;
+  std::vector<std::string> modules;
+  for (const services::ServiceRecord& record : services::shippedServices()) {
+    registered.push_back(record.name);
+    if (record.pageModule) modules.push_back(record.name);
+  }
+  std::ranges::sort(modules);
+  std::string surface = "services\n";
+  appendWords(surface, "registered in order", registered);
+  appendWords(surface, "page modules in order", modules);
   const Catalogue catalogue = builtInCatalogue();
   for (const auto& [key, manifest] : catalogue) {
     surface += key + "\n";

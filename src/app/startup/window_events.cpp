@@ -76,4 +76,10 @@ host::WindowHooks windowEventHooks(const std::string& label,
   return hooks;
 }
 
+void announceCreated(const std::string& label, const std::shared_ptr<const event::Events>& events) {
+  if (!events) return;
+  report(events->emit(event::kWindowCreated, {{"label", label}}));
+  report(events->emit(event::kWebviewCreated, {{"label", label}}));
+}
+
 }  // namespace halvex::app

@@ -17,4 +17,9 @@ namespace halvex::app {
 host::WindowHooks windowEventHooks(const std::string& label,
                                    const std::shared_ptr<const event::Events>& events);
 
+// Once the window `label` and its web view of the same label exist: "bridge://window-created", then
+// "bridge://webview-created", each with the payload {"label": label}, to every listener. Without `events`,
+// nothing.
+void announceCreated(const std::string& label, const std::shared_ptr<const event::Events>& events);
+
 }  // namespace halvex::app

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,33 @@ TEST_F(WindowEventHooks, a_new_document_or_the_window_s_end_forgets_the_page_s_l
   listen("bridge://destroyed", ListenerTarget::window("main"));
   hooks_.destroyed();
   EXPECT_EQ(registry_->count("main"), 0u);
+}
+
+// Created windows and web views are announced to every listener, whatever target it gave, and the ids of
+// one emission reach a web view in one delivery.
+TEST_F(WindowEventHooks, a_created_window_and_its_web_view_are_announced_to_every_listener_with_the_label) {
+  for (const char* name : {"bridge://window-created", "bridge://webview-created"}) {
+    listen(name, ListenerTarget::window("other"));
+    listen(name, ListenerTarget::webview("main"));
+  }
+  listen("bridge://resize", ListenerTarget::any());
+  announceCreated("main", std::make_shared<event::Events>(registry_));
+  view_->runPosted();
+  std::vector<std::string> scripts = view_->scripts();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_NE(scripts[0].find(R"(fn({event: 'bridge://window-created', payload: {"label":"main"}}, [)"),
+            std::string::npos)
+      << scripts[0];
+  EXPECT_NE(scripts[1].find(R"(fn({event: 'bridge://webview-created', payload: {"label":"main"}}, [)"),
+            std::string::npos)
+      << scripts[1];
+  for (const std::string& script : scripts) {
+    const auto ids = script.substr(script.rfind("}, [") + 4);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ','), 1) << "both listeners in one delivery: " << ids;
+  }
+  view_->clearScripts();
+  announceCreated("main", nullptr);
+  EXPECT_EQ(delivered(), std::vector<std::string>{});
 }
 
 TEST(WindowEventHooksWithoutEvents, leave_the_window_to_itself) {

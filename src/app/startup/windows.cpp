@@ -113,10 +113,12 @@ Result<void> createConfiguredWindows(const AppHandle& app, std::function<void()>
     params.url = url->href();
     params.scripts = initScriptsFor(*app, record);
     params.bridge = makeBridge(app);
-    params.hooks = windowEventHooks(record.label, app->state<event::Events>());
+    const auto events = app->state<event::Events>();
+    params.hooks = windowEventHooks(record.label, events);
     callOnFirstLoad(params.hooks, loaded);
     auto window = app->host().createMainWindow(std::move(params));
     if (!window) return window.error();
+    announceCreated(record.label, events);
   }
   return {};
 }

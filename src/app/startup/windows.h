@@ -24,7 +24,7 @@ std::vector<ipc::InitScript> initScriptsFor(const Application& app, const Window
 // Main thread, from the event loop's ready callback. Creates every window of the configuration marked
 // `create`, in configuration order, each with its resolved URL, its scripts, a bridge wired to the
 // capability policy and the service list, and hooks that hand its events to the event service
-// (windowEventHooks). `firstPageLoaded` runs once, when a window's page has committed and then finished
+// (windowEventHooks); each one created is announced to every listener (announceCreated). `firstPageLoaded` runs once, when a window's page has committed and then finished
 // loading for the first time (a load that ends before anything committed does not count). The first failure
 // is returned.
 Result<void> createConfiguredWindows(const AppHandle& app, std::function<void()> firstPageLoaded = {});

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +13,10 @@
 #include "app/startup/builder.h"
 #include "app/startup/fake_host_for_tests.h"
 #include "app/startup/page_interface.h"
+#include "ipc/fake_webview_for_tests.h"
 #include "ipc/page_scripts.h"
+#include "services/event/event_service.h"
+#include "services/event/events.h"
 #include "services/registry/page_library_parts.h"
 #include "services/registry/shipped_services.h"
 
@@ -55,19 +60,43 @@ TEST(Windows, ThePageLibraryRunsAfterTheServiceScriptsCoreBundleFirst) {
   EXPECT_NE(seen.back().find("deltaY"), std::string::npos);
 }
 
-// The page sees `__BRIDGE__`'s members in this order: the core bundle's, then one per service module.
-TEST(Windows, ThePageLibraryLoadsTheCoreBundleThenDialogNotificationOpenerUpdater) {
+// The words of the shipped surface's line "  {label}: ..." and of the lines that continue it.
+std::vector<std::string> shippedSurfaceWords(std::string_view label) {
+  std::ifstream file(HALVEX_SOURCE_DIR "/src/app/policy/shipped_surface.txt");
+  const std::string start = "  " + std::string(label) + ":";
+  std::vector<std::string> words;
+  bool inside = false;
+  for (std::string line; std::getline(file, line);) {
+    if (!inside && line.starts_with(start)) {
+      inside = true;
+      line.erase(0, start.size());
+    } else if (inside && !line.starts_with("   ")) {
+      break;
+    } else if (!inside) {
+      continue;
+    }
+    std::istringstream lineWords(line);
+    for (std::string word; lineWords >> word;) words.push_back(word);
+  }
+  return words;
+}
+
+// The page sees `__BRIDGE__`'s members in this order: the core bundle's, then one per service module, in
+// the order the shipped surface states.
+TEST(Windows, ThePageLibraryLoadsTheCoreBundleThenTheModulesInTheShippedOrder) {
   const std::vector<std::string> library = pageInterfaceScripts();
   ASSERT_FALSE(library.empty());
   EXPECT_NE(library[0].find("window.__BRIDGE__ = __BRIDGE_IIFE__"), std::string::npos);
   std::vector<std::string> modules;
   for (std::size_t i = 1; i < library.size(); ++i) {
-    const std::size_t start = library[i].find("var __BRIDGE_PLUGIN_");
+    const std::size_t start = library[i].find("Object.defineProperty(window.__BRIDGE__, '");
     ASSERT_NE(start, std::string::npos) << library[i].substr(0, 80);
-    const std::size_t name = start + std::string_view("var __BRIDGE_PLUGIN_").size();
-    modules.push_back(library[i].substr(name, library[i].find("__ ", name) - name));
+    const std::size_t name = start + std::string_view("Object.defineProperty(window.__BRIDGE__, '").size();
+    modules.push_back(library[i].substr(name, library[i].find('\'', name) - name));
   }
-  EXPECT_EQ(modules, (std::vector<std::string>{"DIALOG", "NOTIFICATION", "OPENER", "UPDATER"}));
+  const std::vector<std::string> shipped = shippedSurfaceWords("page modules in order");
+  ASSERT_FALSE(shipped.empty());
+  EXPECT_EQ(modules, shipped);
 }
 
 TEST(Windows, ThePageLibraryIsComplete) {
@@ -82,6 +111,40 @@ TEST(Windows, ThePageLibraryIsComplete) {
     EXPECT_NE(library[0].find("parts." + std::string(part.name) + " = " + std::string(part.text)),
               std::string::npos)
         << part.name;
+  }
+}
+
+// A listener that exists before the window, as a native one would, hears the window and then its web view
+// announced once the host has made them, and a failed creation announces nothing.
+TEST(Windows, EachCreatedWindowIsAnnouncedWithItsWebViewAfterTheHostMadeThem) {
+  for (const bool fails : {false, true}) {
+    testing::FakeHost host;
+    if (fails) host.windowError = "no display";
+    Builder builder("k");
+    ASSERT_TRUE(builder.registerService(event::serviceRecord()).ok());
+    auto context = buildApplicationContext({"workspace.example", ""}, pageInterfaceScripts());
+    ASSERT_TRUE(context.ok()) << context.error().message;
+    auto app = std::move(builder).build(
+        std::make_shared<const ApplicationContext>(std::move(context).value()), host);
+    ASSERT_TRUE(app.ok()) << app.error().message;
+    auto view = std::make_shared<ipc::testing::FakeWebView>("https://workspace.example/app", "main", "main");
+    const auto events = (*app)->state<event::Events>();
+    ASSERT_NE(events, nullptr);
+    for (const char* name : {"bridge://window-created", "bridge://webview-created"})
+      events->registry()->add("main", view, name, {event::takeEventId(), event::ListenerTarget::any()});
+    EXPECT_EQ(createConfiguredWindows(*app).ok(), !fails);
+    view->runPosted();
+    std::vector<std::string> heard;
+    for (const std::string& script : view->scripts())
+      heard.push_back(script.substr(script.find("fn({"), script.find("}, [") - script.find("fn({") + 1));
+    if (fails) {
+      EXPECT_EQ(heard, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(heard, (std::vector<std::string>{
+                           R"(fn({event: 'bridge://window-created', payload: {"label":"main"}})",
+                           R"(fn({event: 'bridge://webview-created', payload: {"label":"main"}})",
+                       }));
+    }
   }
 }
 

@@ -62,5 +62,8 @@ inline constexpr std::string_view kDragEnter = "bridge://drag-enter";
 inline constexpr std::string_view kDragOver = "bridge://drag-over";
 inline constexpr std::string_view kDragDrop = "bridge://drag-drop";
 inline constexpr std::string_view kDragLeave = "bridge://drag-leave";
+// To every listener, with the new window's or web view's `label`.
+inline constexpr std::string_view kWindowCreated = "bridge://window-created";
+inline constexpr std::string_view kWebviewCreated = "bridge://webview-created";
 
 }  // namespace halvex::event

@@ -1,7 +1,8 @@
 // The services this program ships, in their fixed registration order: the one list that the application
 // registers and that the capability policy's catalogue and grants and the page library are derived from.
 //
-// A new service is its folder, its add_subdirectory in src/services/CMakeLists.txt and its line here.
+// The build generates the list from the services' own declarations (halvex_service() in each folder's
+// CMakeLists.txt, services/registry/service_declarations.cmake), so a new service is its folder.
 #pragma once
 
 #include <memory>
@@ -37,12 +38,13 @@ struct ServiceBindings {
   std::string trustedCertificateFile = {};
 };
 
-// In registration order: the application's services "notification", "opener", "halvex-push",
-// "halvex-lock", "updater", "dialog", then the built-in ones "path", "event", "window", "webview", "app",
-// "image", "resources", "menu" (the order of the catalogue's "core:default" group), whose manifests are
-// the "core:" families and whose page scripts are the bootstrap's own (ipc::builtInServicePageScripts), so
-// their records carry none. "halvex-push" and
-// "halvex-lock" exist by name only: no page script, no command, no state.
+// In registration order, the ascending ORDER of the declarations: the application's services
+// "notification", "opener", "halvex-push", "halvex-lock", "updater", "dialog", then the built-in ones
+// "path", "event", "window", "webview", "app", "image", "resources", "menu" (the order of the catalogue's
+// "core:default" group), whose manifests are the "core:" families and whose page scripts are the
+// bootstrap's own (ipc::builtInServicePageScripts), so their records carry none. "halvex-push" and
+// "halvex-lock" exist by name only: no page script, no command, no state. The shipped surface
+// (app/policy/shipped_surface.txt) states the order.
 std::vector<ServiceRecord> shippedServices(const ServiceBindings& bindings = {});
 
 }  // namespace halvex::services

@@ -1,9 +1,10 @@
 'use strict';
 // The event system in the real web view, under a test policy that grants the event commands: a resize of the
-// main window reaches a "bridge://resize" listener; a dropped file produces "bridge://drag-drop" with its
-// path and no DOM drop; after a reload the old listener ids call nothing; a close-requested listener holds
-// the close until the page destroys the window itself. Then, under the built-in policy, listening is refused
-// and a close goes ahead.
+// main window reaches a "bridge://resize" listener, and listeners of "bridge://window-created" and
+// "bridge://webview-created" hear nothing, since the one window and web view exist before any page; a
+// dropped file produces "bridge://drag-drop" with its path and no DOM drop; after a reload the old listener
+// ids call nothing; a close-requested listener holds the close until the page destroys the window itself.
+// Then, under the built-in policy, listening is refused and a close goes ahead.
 const fs = require('node:fs');
 const path = require('node:path');
 const { page } = require('../lib/workspace');
@@ -61,6 +62,9 @@ const firstLoad = `
     ids.resize = await listen('bridge://resize', mainWindow, forward(1));
     for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave']) {
       ids[name] = await listen('bridge://' + name, mainWebview, forward(1));
+    }
+    for (const name of ['window-created', 'webview-created']) {
+      ids[name] = await listen('bridge://' + name, { kind: 'Any' }, forward(1));
     }
     await watchSentinels(1);
     await report({ event: 'listening', load: 1, ids });
@@ -152,10 +156,11 @@ module.exports = {
         { what: `sentinel ${n} of load ${load}`, timeoutMs: 30000 });
     };
 
-    await t.step('a resize of the main window reaches the resize listener once', async () => {
+    await t.step('a resize of the main window reaches the resize listener once; window-created and webview-created reach no page', async () => {
       await app.xdotool(['windowsize', id, '1000', '700']);
       await t.workspace.waitForReport((r) => r.event === 'native' && r.name === 'bridge://resize');
       await sentinel(1);
+      // The one window and its web view were announced when they were made, before this page existed.
       t.assert.deepEqual(native(1).map((r) => [r.name, r.id, r.payload]), [
         ['bridge://resize', listening.ids.resize, { width: 1000, height: 700 }],
       ]);

@@ -2,8 +2,20 @@
 // The page library `__BRIDGE__` in the real web view with the built-in policy: present with its frozen
 // modules when the page's first script runs, its event module refused by the policy, and its notification
 // module reaching the desktop's notification daemon.
+const fs = require('node:fs');
+const path = require('node:path');
 const { page } = require('../lib/workspace');
 const { NotificationBus } = require('../lib/bus_monitor');
+
+// The services' modules, in the order the shipped surface states for the page: its line
+// "  page modules in order: ..." and the lines that continue it.
+function shippedModules() {
+  const surface = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'src', 'app', 'policy', 'shipped_surface.txt'), 'utf8');
+  const found = /^  page modules in order:((?:.*)(?:\n   .*)*)/m.exec(surface);
+  if (!found) throw new Error('shipped_surface.txt states no page modules');
+  return found[1].split(/\s+/).filter(Boolean);
+}
+const modules = shippedModules();
 
 const script = `
   const B = window.__BRIDGE__;
@@ -12,7 +24,7 @@ const script = `
     modules: Object.keys(B).sort(),
     ownNames: Object.getOwnPropertyNames(B),
     frozen: Object.keys(B).filter((name) => !frozenWithoutPrototype(B[name])),
-    services: ['dialog', 'notification', 'opener', 'updater'].map((name) => {
+    services: ${JSON.stringify(modules)}.map((name) => {
       const d = Object.getOwnPropertyDescriptor(B, name);
       return [name, d.writable, d.enumerable, frozenWithoutPrototype(d.value)];
     }),
@@ -59,9 +71,9 @@ module.exports = {
         const { shape } = await t.workspace.waitForReport((r) => r.event === 'shape', { timeoutMs: 30000 });
         t.assert.deepEqual(shape, {
           modules: ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window'],
-          ownNames: ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window', 'dialog', 'notification', 'opener', 'updater'],
+          ownNames: ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window', ...modules],
           frozen: [],
-          services: [['dialog', false, false, true], ['notification', false, false, true], ['opener', false, false, true], ['updater', false, false, true]],
+          services: modules.map((name) => [name, false, false, true]),
           iife: true,
         });
       });
