@@ -9,11 +9,12 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/log_line.h"
+#include "base/os_error.h"
 
 namespace halvex::host::gtk {
 
@@ -23,22 +24,18 @@ namespace {
 constexpr std::size_t kErrorCap = 4096;
 constexpr std::size_t kShownCap = 200;
 
-std::string errnoText(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
-}
-
 }  // namespace
 
 SandboxProbe::SandboxProbe(SandboxProbeOptions options) : options_(std::move(options)) {
   // WebKit starts the D-Bus proxy inside the sandbox too; without it the web process never starts.
   if (access(options_.dbusProxy.c_str(), X_OK) != 0) {
-    failure_ = errnoText(options_.dbusProxy, errno);
+    failure_ = base::osError(options_.dbusProxy, errno).message;
     finished_ = true;
     return;
   }
-  std::array<int, 2> pipe{-1, -1};
-  if (pipe2(pipe.data(), O_CLOEXEC) != 0) {
-    failure_ = std::string("no pipe for the sandbox probe: ") + std::strerror(errno);
+  base::Pipe pipe;
+  if (!base::makePipe(pipe)) {
+    failure_ = base::osError("no pipe for the sandbox probe", errno).message;
     finished_ = true;
     return;
   }
@@ -70,7 +67,7 @@ SandboxProbe::SandboxProbe(SandboxProbeOptions options) : options_(std::move(opt
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipe.write.get(), STDERR_FILENO);
   // Nothing of this process goes with it: not the display's socket, not the session bus.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   posix_spawnattr_t attributes;
@@ -82,15 +79,14 @@ SandboxProbe::SandboxProbe(SandboxProbeOptions options) : options_(std::move(opt
   const int spawned = posix_spawn(&child_, bubblewrap.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  close(pipe[1]);
+  pipe.write.reset();
   if (spawned != 0) {
-    close(pipe[0]);
     child_ = -1;
-    failure_ = errnoText(bubblewrap, spawned);
+    failure_ = base::osError(bubblewrap, spawned).message;
     finished_ = true;
     return;
   }
-  errors_ = pipe[0];
+  errors_ = std::move(pipe.read);
 }
 
 SandboxProbe::~SandboxProbe() {
@@ -100,7 +96,6 @@ SandboxProbe::~SandboxProbe() {
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (errors_ >= 0) close(errors_);
 }
 
 const std::optional<std::string>& SandboxProbe::failure() {
@@ -122,23 +117,22 @@ void SandboxProbe::finish() {
       ended = false;
       break;
     }
-    pollfd polled{errors_, POLLIN, 0};
+    pollfd polled{errors_.get(), POLLIN, 0};
     const int ready = poll(&polled, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
-    const ssize_t got = read(errors_, buffer.data(), buffer.size());
+    const ssize_t got = read(errors_.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     said.append(buffer.data(),
                 std::min(kErrorCap - std::min(kErrorCap, said.size()), static_cast<std::size_t>(got)));
   }
-  close(errors_);
-  errors_ = -1;
+  errors_.reset();
   if (!ended) kill(child_, SIGKILL);
   int status = 0;
   while (waitpid(child_, &status, 0) < 0) {
     if (errno != EINTR) {
-      failure_ = std::string("the sandbox probe was lost: ") + std::strerror(errno);
+      failure_ = base::osError("the sandbox probe was lost", errno).message;
       child_ = -1;
       return;
     }

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "base/unique_fd.h"
+
 namespace halvex::host::gtk {
 
 struct SandboxProbeOptions {
@@ -43,7 +45,7 @@ class SandboxProbe {
 
   SandboxProbeOptions options_;
   pid_t child_ = -1;
-  int errors_ = -1;  // the read end of bubblewrap's standard error
+  base::UniqueFd errors_;  // the read end of bubblewrap's standard error
   bool finished_ = false;
   std::optional<std::string> failure_;
 };
