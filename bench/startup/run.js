@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 'use strict';
 // Start-up benchmark: the application against a minimal GTK + WebKitGTK program loading the same page in
-// the same run, alternating, each start with a fresh home.
+// the same run, alternating, each start with a fresh home. The minimal program runs twice over: as it is,
+// and with the engine features the application switches on (the web sandbox, spell checking), whose cost
+// is the engine's: the second ratio is what the application's own work adds.
 //
 //   node bench/startup/run.js --app build/bench/src/app/halvex --minimal build/bench/bench/startup/startup_minimal \
 //        [--cert build/bench/cert.pem] [--service-host 127.0.0.1:18443] [--runs 9]
@@ -9,8 +11,8 @@
 // Time: from just before the process is spawned to the moment the workspace receives the page's load
 // report (sent from the page's load event, i.e. when the main frame has finished loading). Memory: the sum
 // of VmHWM (peak resident set) of the UI process and its WebKit web and network processes, read one second
-// after the load. Both are reported as medians and as the ratio application / minimal (goals: time ≤ 1.02,
-// memory ≤ 1.03, the application with its web sandbox on and the minimal program without one).
+// after the load. Both are reported as medians and as the ratios application / minimal (goals: time ≤ 1.02,
+// memory ≤ 1.03).
 // The application starts its update task once its window is up, so this measures start-up with the task
 // running; the task must not touch the network in that time (its first check comes 15 s later), which the
 // count of feed requests shows.
@@ -111,13 +113,16 @@ async function main() {
   const programs = {
     app: [path.resolve(values.app), []],
     minimal: [path.resolve(values.minimal), [url, path.resolve(values.cert), host]],
+    floor: [path.resolve(values.minimal), ['--engine-features', url, path.resolve(values.cert), host]],
   };
-  const samples = { app: [], minimal: [] };
+  const samples = { app: [], minimal: [], floor: [] };
+  // Each round starts the three in another order, so that none is always first after the previous round.
+  const orders = [['app', 'minimal', 'floor'], ['minimal', 'floor', 'app'], ['floor', 'app', 'minimal']];
   try {
-    // One unmeasured start of each warms the file cache, so the first measured pair is not penalised.
-    for (const name of ['app', 'minimal']) await measure(...programs[name], desktop.env, workspace);
+    // One unmeasured start of each warms the file cache, so the first measured round is not penalised.
+    for (const name of orders[0]) await measure(...programs[name], desktop.env, workspace);
     for (let i = 0; i < Number(values.runs); ++i) {
-      for (const name of i % 2 ? ['minimal', 'app'] : ['app', 'minimal']) {
+      for (const name of orders[i % orders.length]) {
         const sample = await measure(...programs[name], desktop.env, workspace);
         samples[name].push(sample);
         console.log(`${name.padEnd(8)} run ${i + 1}: ${sample.ms.toFixed(0)} ms, ${(sample.memoryKiB / 1024).toFixed(1)} MiB peak over ${sample.processes} processes`);
@@ -133,13 +138,20 @@ async function main() {
   });
   const app = summary('app');
   const minimal = summary('minimal');
-  const timeRatio = app.ms / minimal.ms;
-  const memoryRatio = app.mib / minimal.mib;
+  const floor = summary('floor');
+  const ratio = (a, b) => (a / b).toFixed(3);
   console.log('');
-  console.log(`start → load finished, median: app ${app.ms.toFixed(0)} ms, minimal ${minimal.ms.toFixed(0)} ms, ratio ${timeRatio.toFixed(3)}`);
-  console.log(`peak memory (VmHWM sum), median: app ${app.mib.toFixed(1)} MiB, minimal ${minimal.mib.toFixed(1)} MiB, ratio ${memoryRatio.toFixed(3)}`);
+  console.log(`start → load finished, median: app ${app.ms.toFixed(0)} ms, minimal ${minimal.ms.toFixed(0)} ms, ` +
+    `minimal with the engine features ${floor.ms.toFixed(0)} ms`);
+  console.log(`  ratio to minimal ${ratio(app.ms, minimal.ms)}, to minimal with the engine features ${ratio(app.ms, floor.ms)}`);
+  console.log(`peak memory (VmHWM sum), median: app ${app.mib.toFixed(1)} MiB, minimal ${minimal.mib.toFixed(1)} MiB, ` +
+    `minimal with the engine features ${floor.mib.toFixed(1)} MiB`);
+  console.log(`  ratio to minimal ${ratio(app.mib, minimal.mib)}, to minimal with the engine features ${ratio(app.mib, floor.mib)}`);
   console.log(`update feed requests while the app started: ${feedRequests} (goal: 0, the first check waits 15 s)`);
-  console.log(`goals: time ≤ 1.02 ${timeRatio <= 1.02 ? 'met' : 'NOT met'}, memory ≤ 1.03 ${memoryRatio <= 1.03 ? 'met' : 'NOT met'}`);
+  const met = (value, goal) => (value <= goal ? 'met' : 'NOT met');
+  console.log(`goals against minimal: time ≤ 1.02 ${met(app.ms / minimal.ms, 1.02)}, memory ≤ 1.03 ${met(app.mib / minimal.mib, 1.03)}`);
+  console.log(`goals against minimal with the engine features: time ≤ 1.02 ${met(app.ms / floor.ms, 1.02)}, ` +
+    `memory ≤ 1.03 ${met(app.mib / floor.mib, 1.03)}`);
   return 0;
 }
 
