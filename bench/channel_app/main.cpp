@@ -41,7 +41,9 @@ void stream(ipc::Request request, ipc::Responder responder) {
 services::ServiceRecord benchService() {
   return {.name = "bench",
           .pageScript = std::nullopt,
+          .pageModule = std::nullopt,
           .commands = ipc::CommandTable{{"stream", stream}},
+          .permissions = {},
           .setup = {}};
 }
 
