@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/policy/built_in_policy.h"
@@ -26,20 +27,22 @@ using namespace halvex::ipc;
 constexpr const char* kKey = "abcdeABCDE0123456789";
 
 // A command with a required and an optional argument, bound from its row as a service binds its table.
-void openUrl(const std::shared_ptr<int>&, Request request, Responder responder) {
-  auto url = request.arg<std::string>("url");
-  if (!url) return responder.reject(url.error());
-  auto with = request.optionalArg<std::string>("with");
-  if (!with) return responder.reject(with.error());
-  responder.resolve(url->size() + (*with ? (*with)->size() : 0) > 0);
+struct OpenUrlArgs {
+  std::string url;
+  std::optional<std::string> with;
+  static ArgFields<OpenUrlArgs> fields() {
+    return {arg(&OpenUrlArgs::url, "url"), optionalArg(&OpenUrlArgs::with, "with", "the default application")};
+  }
+};
+
+void openUrl(const std::shared_ptr<int>&, OpenUrlArgs args, Request, Responder responder) {
+  responder.resolve(args.url.size() + (args.with ? args.with->size() : 0) > 0);
 }
 
 const services::CommandRows<int>& openerRows() {
   static const services::CommandRows<int> kRows = {
       {.name = "open_url",
-       .args = {services::argument("url", "string"),
-                services::optionalArgument("with", "string", "the default application")},
-       .handler = openUrl,
+       .command = services::handledBy(openUrl),
        .builtIn = services::refusedBecause("bench")},
   };
   return kRows;

@@ -17,6 +17,18 @@ std::string invalidType(const JsonValue& value, std::string_view expected, std::
   return invalidType(value, expected).message + forField(field);
 }
 
+std::string invalidType(const nlohmann::json& value, std::string_view expected, std::string_view field) {
+  return invalidType(value, expected).message + forField(field);
+}
+
+const JsonValue* findMember(const JsonValue& value, std::string_view key) {
+  if (value.kind() != JsonValue::Kind::Object) return nullptr;
+  for (const auto& [name, member] : value.members()) {
+    if (name == key) return &member;
+  }
+  return nullptr;
+}
+
 std::string invalidValue(const JsonValue& value, std::string_view expected, std::string_view field) {
   return invalidValue(value, expected).message + forField(field);
 }

@@ -5,7 +5,9 @@
 //   "invalid type: {found}, expected {what} for field `{field}`"
 // and the matching encoder, which writes each field under its serialised name in table order.
 //
-// A record type declares its table once, as a list of FieldCodec built with field(). Leaf codecs are the
+// A record type declares its table once, as a list of FieldCodec built with field(). The same table type
+// holds a page command's arguments (ipc/command_args.h), which are read over nlohmann::json, with a context
+// (the call), and in the command's own wording; the adapter below is all the two trees share. Leaf codecs are the
 // overloads of decodeValue()/encodeValue(). Those for standard types are declared here, before the templates
 // that call them, since argument-dependent lookup would not look for them in this namespace. Any other type
 // becomes decodable by adding both overloads in its own namespace, before the record table that uses it:
@@ -74,14 +76,57 @@ nlohmann::ordered_json encodeValue(const std::optional<T>& value, EncodeTag) {
   return value ? encodeValue(*value, EncodeTag{}) : nlohmann::ordered_json(nullptr);
 }
 
+std::string invalidType(const nlohmann::json& value, std::string_view expected, std::string_view field);
+
+// ---- the two trees ----------------------------------------------------------------------------------------
+
+// What a record reader asks of an object, for base::JsonValue (which keeps repeated keys) and for
+// nlohmann::json (what a page call's body is parsed into). Both are walked in place: nothing is converted.
+inline bool isObject(const JsonValue& value) {
+  return value.kind() == JsonValue::Kind::Object;
+}
+inline bool isObject(const nlohmann::json& value) {
+  return value.is_object();
+}
+// The first member named `key`; nullptr when there is none, or when `value` is no object.
+const JsonValue* findMember(const JsonValue& value, std::string_view key);
+inline const nlohmann::json* findMember(const nlohmann::json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  auto found = value.find(key);
+  return found == value.end() ? nullptr : &*found;
+}
+// Calls `visit(key, member)` for each member in document order, up to the first failure.
+template <class Visit>
+Result<void> forEachMember(const JsonValue& object, Visit&& visit) {
+  for (const auto& [key, member] : object.members()) {
+    if (auto result = visit(std::string_view(key), member); !result) return result;
+  }
+  return {};
+}
+template <class Visit>
+Result<void> forEachMember(const nlohmann::json& object, Visit&& visit) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (auto result = visit(std::string_view(it.key()), it.value()); !result) return result;
+  }
+  return {};
+}
+
 // ---- records ----------------------------------------------------------------------------------------------
 
-template <class Record>
+// The context of a record that needs none.
+struct NoContext {};
+
+// One field of a record over the tree `Json`; `Context` is what its decoders are given besides the value.
+template <class Record, class Json = JsonValue, class Context = NoContext>
 struct FieldCodec {
   std::string_view name;
   std::vector<std::string_view> aliases;
   bool required = false;
-  std::function<Result<void>(const JsonValue&, Record&)> decode;
+  // How a declared surface names the value's type, and for an optional field what its absence means.
+  std::string_view type = {};
+  std::string_view whenAbsent = {};
+  std::function<Result<void>(const Json&, Record&, const Context&)> decode;
+  // Null for a record that is only read.
   std::function<nlohmann::ordered_json(const Record&)> encode;
 };
 
@@ -91,8 +136,8 @@ template <class Record, class T>
 FieldCodec<Record> field(T Record::*member, std::string_view name,
                          std::initializer_list<std::string_view> aliases = {}) {
   return FieldCodec<Record>{
-      name, std::vector<std::string_view>(aliases), false,
-      [member, name](const JsonValue& value, Record& record) {
+      name, std::vector<std::string_view>(aliases), false, {}, {},
+      [member, name](const JsonValue& value, Record& record, const NoContext&) {
         return decodeValue(value, record.*member, name);
       },
       [member](const Record& record) { return encodeValue(record.*member, EncodeTag{}); }};
@@ -108,12 +153,13 @@ FieldCodec<Record> requiredField(T Record::*member, std::string_view name) {
 // Decodes `value` as a record over `fields`, starting from `record` (the defaults). Members are read in
 // document order, so the first fault in the text is the one reported. `what` names the record in an
 // invalid-type message ("a window description").
-template <class Record>
-Result<void> decodeRecord(const JsonValue& value, const std::vector<FieldCodec<Record>>& fields,
-                          Record& record, std::string_view what, std::string_view field) {
-  if (value.kind() != JsonValue::Kind::Object) return fail(invalidType(value, what, field));
+template <class Record, class Json, class Context = NoContext>
+Result<void> decodeRecord(const Json& value, const std::vector<FieldCodec<Record, Json, Context>>& fields,
+                          Record& record, std::string_view what, std::string_view field,
+                          const Context& context = {}) {
+  if (!isObject(value)) return fail(invalidType(value, what, field));
   std::vector<bool> seen(fields.size(), false);
-  for (const auto& [key, member] : value.members()) {
+  auto result = forEachMember(value, [&](std::string_view key, const Json& member) -> Result<void> {
     std::optional<std::size_t> index;
     for (std::size_t i = 0; i < fields.size() && !index; ++i) {
       if (fields[i].name == key) index = i;
@@ -131,16 +177,18 @@ Result<void> decodeRecord(const JsonValue& value, const std::vector<FieldCodec<R
     }
     if (seen[*index]) return duplicateField(fields[*index].name);
     seen[*index] = true;
-    if (auto result = fields[*index].decode(member, record); !result) return result;
-  }
+    return fields[*index].decode(member, record, context);
+  });
+  if (!result) return result;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].required && !seen[i]) return missingField(fields[i].name);
   }
   return {};
 }
 
-template <class Record>
-nlohmann::ordered_json encodeRecord(const Record& record, const std::vector<FieldCodec<Record>>& fields) {
+template <class Record, class Json, class Context>
+nlohmann::ordered_json encodeRecord(const Record& record,
+                                    const std::vector<FieldCodec<Record, Json, Context>>& fields) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const auto& f : fields) out[std::string(f.name)] = f.encode(record);
   return out;
