@@ -77,39 +77,43 @@ inline NotOffered notOffered(std::vector<ipc::ArgSpec> args = {}) {
   return {std::move(args)};
 }
 
-// What a row runs: its arguments, and the handler they are decoded for, bound to the service's state.
+// What a row runs: its arguments, and the handler they are decoded for.
 template <class Env>
 class RowCommand {
  public:
-  using Call = std::function<void(const std::shared_ptr<Env>&, ipc::Request, ipc::Responder)>;
+  // The dispatcher's handler of the command, bound to the service's state.
+  using Bind = std::function<ipc::Handler(std::shared_ptr<Env>)>;
 
   RowCommand(NotOffered command) : args_(std::move(command.args)) {}  // NOLINT(google-explicit-constructor)
-  RowCommand(std::vector<ipc::ArgSpec> args, Call call) : args_(std::move(args)), call_(std::move(call)) {}
+  RowCommand(std::vector<ipc::ArgSpec> args, Bind bind) : args_(std::move(args)), bind_(std::move(bind)) {}
 
   const std::vector<ipc::ArgSpec>& args() const { return args_; }
-  bool offered() const { return static_cast<bool>(call_); }
-  const Call& call() const { return call_; }
+  bool offered() const { return static_cast<bool>(bind_); }
+  ipc::Handler bind(std::shared_ptr<Env> env) const { return bind_(std::move(env)); }
 
  private:
   std::vector<ipc::ArgSpec> args_;
-  Call call_;
+  Bind bind_;
 };
 
 // The row of a handler: its arguments are `Args::fields()`, decoded before it is called.
 template <class Env, class Args>
 RowCommand<Env> handledBy(CommandHandler<Env, Args> handler) {
   auto fields = std::make_shared<const ipc::ArgFields<Args>>(Args::fields());
-  return {ipc::argSpecs(*fields),
-          [fields, handler](const std::shared_ptr<Env>& env, ipc::Request request, ipc::Responder responder) {
-            Result<Args> args = ipc::decodeArgs(*fields, request);
-            if (!args) return responder.reject(args.error());
-            handler(env, std::move(*args), std::move(request), std::move(responder));
+  return {ipc::argSpecs(*fields), [fields, handler](std::shared_ptr<Env> env) -> ipc::Handler {
+            return [fields, handler, env = std::move(env)](ipc::Request request, ipc::Responder responder) {
+              Result<Args> args = ipc::decodeArgs(*fields, request);
+              if (!args) return responder.reject(args.error());
+              handler(env, std::move(*args), std::move(request), std::move(responder));
+            };
           }};
 }
 template <class Env>
 RowCommand<Env> handledBy(PlainHandler<Env> handler) {
-  return {{}, [handler](const std::shared_ptr<Env>& env, ipc::Request request, ipc::Responder responder) {
-            handler(env, std::move(request), std::move(responder));
+  return {{}, [handler](std::shared_ptr<Env> env) -> ipc::Handler {
+            return [handler, env = std::move(env)](ipc::Request request, ipc::Responder responder) {
+              handler(env, std::move(request), std::move(responder));
+            };
           }};
 }
 
@@ -180,11 +184,7 @@ template <class Env>
 ipc::CommandTable bindCommands(const CommandRows<Env>& rows, std::shared_ptr<Env> env) {
   ipc::CommandTable table;
   for (const CommandRow<Env>& row : rows) {
-    if (!row.command.offered()) continue;
-    table.add(std::string(row.name), [env, call = row.command.call()](ipc::Request request,
-                                                                       ipc::Responder responder) {
-      call(env, std::move(request), std::move(responder));
-    });
+    if (row.command.offered()) table.add(std::string(row.name), row.command.bind(env));
   }
   return table;
 }
