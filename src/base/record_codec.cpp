@@ -1,5 +1,6 @@
 #include "base/record_codec.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -27,6 +28,30 @@ const JsonValue* findMember(const JsonValue& value, std::string_view key) {
     if (name == key) return &member;
   }
   return nullptr;
+}
+
+Result<const JsonValue*> findFieldOf(const JsonValue& object, std::string_view name,
+                                     const std::vector<std::string_view>& aliases) {
+  const JsonValue* found = nullptr;
+  if (object.kind() != JsonValue::Kind::Object) return found;
+  for (const auto& [key, member] : object.members()) {
+    if (key != name && std::find(aliases.begin(), aliases.end(), key) == aliases.end()) continue;
+    if (found != nullptr) return duplicateField(name);
+    found = &member;
+  }
+  return found;
+}
+
+Result<const nlohmann::json*> findFieldOf(const nlohmann::json& object, std::string_view name,
+                                          const std::vector<std::string_view>& aliases) {
+  const nlohmann::json* found = findMember(object, name);
+  for (std::string_view alias : aliases) {
+    const nlohmann::json* under = findMember(object, alias);
+    if (under == nullptr) continue;
+    if (found != nullptr) return duplicateField(name);
+    found = under;
+  }
+  return found;
 }
 
 std::string invalidValue(const JsonValue& value, std::string_view expected, std::string_view field) {

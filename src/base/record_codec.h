@@ -95,6 +95,12 @@ inline const nlohmann::json* findMember(const nlohmann::json& value, std::string
   auto found = value.find(key);
   return found == value.end() ? nullptr : &*found;
 }
+// The field `name` of `object`, given under its name or one of its `aliases`; nullptr when absent (or when
+// `object` is no object). A field given twice, under any mix of its names, is "duplicate field `name`".
+Result<const JsonValue*> findFieldOf(const JsonValue& object, std::string_view name,
+                                     const std::vector<std::string_view>& aliases);
+Result<const nlohmann::json*> findFieldOf(const nlohmann::json& object, std::string_view name,
+                                          const std::vector<std::string_view>& aliases);
 // Calls `visit(key, member)` for each member in document order, up to the first failure.
 template <class Visit>
 Result<void> forEachMember(const JsonValue& object, Visit&& visit) {
@@ -150,6 +156,25 @@ FieldCodec<Record> requiredField(T Record::*member, std::string_view name) {
   return codec;
 }
 
+// A field read by `decode(value, record)`, for a record whose fields are read in a wording of its own.
+template <class Record, class Json, class Decode>
+FieldCodec<Record, Json> customField(std::string_view name, Decode decode,
+                                     std::initializer_list<std::string_view> aliases = {}) {
+  return FieldCodec<Record, Json>{
+      name, std::vector<std::string_view>(aliases), false, {}, {},
+      [decode = std::move(decode)](const Json& value, Record& record, const NoContext&) {
+        return decode(value, record);
+      },
+      nullptr};
+}
+template <class Record, class Json, class Decode>
+FieldCodec<Record, Json> requiredCustomField(std::string_view name, Decode decode,
+                                             std::initializer_list<std::string_view> aliases = {}) {
+  FieldCodec<Record, Json> codec = customField<Record, Json>(name, std::move(decode), aliases);
+  codec.required = true;
+  return codec;
+}
+
 // Decodes `value` as a record over `fields`, starting from `record` (the defaults). Members are read in
 // document order, so the first fault in the text is the one reported. `what` names the record in an
 // invalid-type message ("a window description").
@@ -184,6 +209,32 @@ Result<void> decodeRecord(const Json& value, const std::vector<FieldCodec<Record
     if (fields[i].required && !seen[i]) return missingField(fields[i].name);
   }
   return {};
+}
+
+// Reads the fields of `object` in table order, each looked up under its names, so the first fault of the
+// table is the one reported; members the table does not name are ignored. A field given twice is "duplicate
+// field `x`"; `missing(name)` words an absent required one. `object` must be an object (the caller words
+// that fault, as it names the record).
+template <class Record, class Json, class Context, class Missing>
+Result<void> decodeFields(const Json& object, const std::vector<FieldCodec<Record, Json, Context>>& fields,
+                          Record& record, const Context& context, Missing&& missing) {
+  for (const auto& f : fields) {
+    auto found = findFieldOf(object, f.name, f.aliases);
+    if (!found) return found.error();
+    if (*found == nullptr) {
+      if (f.required) return missing(f.name);
+      continue;
+    }
+    if (auto result = f.decode(**found, record, context); !result) return result;
+  }
+  return {};
+}
+template <class Record, class Json>
+Result<void> decodeFields(const Json& object, const std::vector<FieldCodec<Record, Json>>& fields,
+                          Record& record) {
+  return decodeFields(object, fields, record, NoContext{}, [](std::string_view name) -> Result<void> {
+    return missingField(name);
+  });
 }
 
 template <class Record, class Json, class Context>

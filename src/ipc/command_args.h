@@ -183,16 +183,10 @@ Result<Args> decodeArgs(const ArgFields<Args>& fields, const Request& request) {
                 std::string(fields.front().name) + " but the IPC call used a bytes payload");
   }
   const Json& body = std::get<Json>(request.body);
-  for (const ArgField<Args>& f : fields) {
-    const Json* value = base::findMember(body, f.name);
-    if (value == nullptr) {
-      if (f.required) {
-        return fail("command " + request.shortCommand + " missing required key " + std::string(f.name));
-      }
-      continue;
-    }
-    if (auto decoded = f.decode(*value, args, request); !decoded) return decoded.error();
-  }
+  auto decoded = base::decodeFields(body, fields, args, request, [&request](std::string_view key) -> Result<void> {
+    return fail("command " + request.shortCommand + " missing required key " + std::string(key));
+  });
+  if (!decoded) return decoded.error();
   return args;
 }
 
