@@ -12,30 +12,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-template <class T>
-struct ValueType {
-  using type = T;
-};
-template <class T>
-struct ValueType<std::optional<T>> {
-  using type = T;
-};
-
-// Reads `name` (or an alias) into `member` as decodeJson reads its type; absent or null keeps the default.
-template <class Record, class Member>
-base::FieldCodec<Record, Json> optionalField(Member Record::*member, std::string_view name,
-                                             std::initializer_list<std::string_view> aliases = {}) {
-  return base::customField<Record, Json>(
-      name,
-      [member](const Json& value, Record& record) -> Result<void> {
-        if (value.is_null()) return {};
-        auto decoded = ipc::decodeJson<typename ValueType<Member>::type>(value);
-        if (!decoded) return decoded.error();
-        record.*member = std::move(*decoded);
-        return {};
-      },
-      aliases);
-}
+using ipc::jsonField;
 
 Result<void> decodeEndpoints(const Json& value, UpdaterSettings& settings) {
   if (!value.is_array()) return base::invalidType(value, "a sequence");
@@ -67,7 +44,7 @@ Result<void> decodeInstallMode(const Json& value, WindowsSettings& windows) {
 Result<void> decodeWindows(const Json& value, UpdaterSettings& settings) {
   static const std::vector<base::FieldCodec<WindowsSettings, Json>> kFields = {
       base::customField<WindowsSettings, Json>("installMode", decodeInstallMode),
-      optionalField(&WindowsSettings::installerArgs, "installerArgs"),
+      jsonField(&WindowsSettings::installerArgs, "installerArgs"),
   };
   if (value.is_null()) return {};
   if (!value.is_object()) return base::invalidType(value, "struct WindowsConfig");
@@ -89,14 +66,14 @@ const std::vector<base::FieldCodec<UpdaterSettings, Json>>& settingsFields() {
                                            settings.pubkey = std::move(*text);
                                            return {};
                                          }),
-      optionalField(&S::dangerousInsecureTransportProtocol, "dangerousInsecureTransportProtocol",
+      jsonField(&S::dangerousInsecureTransportProtocol, "dangerousInsecureTransportProtocol",
                     {"dangerous-insecure-transport-protocol"}),
-      optionalField(&S::dangerousAcceptInvalidCerts, "dangerousAcceptInvalidCerts",
+      jsonField(&S::dangerousAcceptInvalidCerts, "dangerousAcceptInvalidCerts",
                     {"dangerous-accept-invalid-certs"}),
-      optionalField(&S::dangerousAcceptInvalidHostnames, "dangerousAcceptInvalidHostnames",
+      jsonField(&S::dangerousAcceptInvalidHostnames, "dangerousAcceptInvalidHostnames",
                     {"dangerous-accept-invalid-hostnames"}),
-      optionalField(&S::requireSignedVersion, "requireSignedVersion", {"require-signed-version"}),
-      optionalField(&S::allowDowngrades, "allowDowngrades", {"allow-downgrades"}),
+      jsonField(&S::requireSignedVersion, "requireSignedVersion", {"require-signed-version"}),
+      jsonField(&S::allowDowngrades, "allowDowngrades", {"allow-downgrades"}),
       base::customField<S, Json>("windows", decodeWindows),
   };
   return kFields;
