@@ -31,7 +31,8 @@ struct OpenUrlArgs {
   std::string url;
   std::optional<std::string> with;
   static ArgFields<OpenUrlArgs> fields() {
-    return {arg(&OpenUrlArgs::url, "url"), optionalArg(&OpenUrlArgs::with, "with", "the default application")};
+    return {arg(&OpenUrlArgs::url, "url"),
+            optionalArg(&OpenUrlArgs::with, "with", "the default application")};
   }
 };
 

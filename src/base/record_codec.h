@@ -142,7 +142,11 @@ template <class Record, class T>
 FieldCodec<Record> field(T Record::*member, std::string_view name,
                          std::initializer_list<std::string_view> aliases = {}) {
   return FieldCodec<Record>{
-      name, std::vector<std::string_view>(aliases), false, {}, {},
+      name,
+      std::vector<std::string_view>(aliases),
+      false,
+      {},
+      {},
       [member, name](const JsonValue& value, Record& record, const NoContext&) {
         return decodeValue(value, record.*member, name);
       },
@@ -161,7 +165,11 @@ template <class Record, class Json, class Decode>
 FieldCodec<Record, Json> customField(std::string_view name, Decode decode,
                                      std::initializer_list<std::string_view> aliases = {}) {
   return FieldCodec<Record, Json>{
-      name, std::vector<std::string_view>(aliases), false, {}, {},
+      name,
+      std::vector<std::string_view>(aliases),
+      false,
+      {},
+      {},
       [decode = std::move(decode)](const Json& value, Record& record, const NoContext&) {
         return decode(value, record);
       },
@@ -232,9 +240,8 @@ Result<void> decodeFields(const Json& object, const std::vector<FieldCodec<Recor
 template <class Record, class Json>
 Result<void> decodeFields(const Json& object, const std::vector<FieldCodec<Record, Json>>& fields,
                           Record& record) {
-  return decodeFields(object, fields, record, NoContext{}, [](std::string_view name) -> Result<void> {
-    return missingField(name);
-  });
+  return decodeFields(object, fields, record, NoContext{},
+                      [](std::string_view name) -> Result<void> { return missingField(name); });
 }
 
 template <class Record, class Json, class Context>

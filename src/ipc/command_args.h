@@ -95,7 +95,8 @@ ArgType<T> standardType() {
 template <class T>
 ArgType<std::optional<T>> orNull(std::string_view name, ArgType<T> type) {
   return {name,
-          [decode = std::move(type.decode)](const Json& value, const Request& request) -> Result<std::optional<T>> {
+          [decode = std::move(type.decode)](const Json& value,
+                                            const Request& request) -> Result<std::optional<T>> {
             if (value.is_null()) return std::optional<T>();
             Result<T> decoded = decode(value, request);
             if (!decoded) return decoded.error();
@@ -160,7 +161,8 @@ ArgField<Args> optionalArg(Member Args::*member, std::string_view key, std::stri
   return detail::field(member, key, false, whenAbsent, std::move(type));
 }
 template <class Args, class T>
-ArgField<Args> optionalArg(std::optional<T> Args::*member, std::string_view key, std::string_view whenAbsent) {
+ArgField<Args> optionalArg(std::optional<T> Args::*member, std::string_view key,
+                           std::string_view whenAbsent) {
   return detail::field(member, key, false, whenAbsent, standardType<T>());
 }
 
@@ -183,9 +185,10 @@ Result<Args> decodeArgs(const ArgFields<Args>& fields, const Request& request) {
                 std::string(fields.front().name) + " but the IPC call used a bytes payload");
   }
   const Json& body = std::get<Json>(request.body);
-  auto decoded = base::decodeFields(body, fields, args, request, [&request](std::string_view key) -> Result<void> {
-    return fail("command " + request.shortCommand + " missing required key " + std::string(key));
-  });
+  auto decoded =
+      base::decodeFields(body, fields, args, request, [&request](std::string_view key) -> Result<void> {
+        return fail("command " + request.shortCommand + " missing required key " + std::string(key));
+      });
   if (!decoded) return decoded.error();
   return args;
 }

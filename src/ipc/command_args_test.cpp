@@ -52,7 +52,8 @@ TEST(CommandArgs, AnswersTheFirstFaultInDeclarationOrderWithTheCommandsTexts) {
       {Bytes{1}, "command listen expected a value for key event but the IPC call used a bytes payload"},
       {Json::object(), "command listen missing required key event"},
       {Json::array(), "command listen missing required key event"},
-      {Json{{"event", 5}}, "invalid args `event` for command `listen`: invalid type: integer `5`, expected a string"},
+      {Json{{"event", 5}},
+       "invalid args `event` for command `listen`: invalid type: integer `5`, expected a string"},
       // eventId is declared before label: its fault is the one answered, whatever the body's order.
       {Json{{"label", 1}, {"event", "e"}, {"eventId", -1}},
        "invalid args `eventId` for command `listen`: invalid value: integer `-1`, expected u32"},
@@ -78,8 +79,9 @@ TEST(CommandArgs, ChannelsAreAnsweredInTheirOwnWords) {
   ASSERT_TRUE(good.ok()) << good.error().message;
   ASSERT_TRUE(good->onEvent.has_value());
   EXPECT_EQ(good->onEvent->id(), 12u);
-  EXPECT_EQ(decodeArgs(ChannelArgs::fields(), requestWith(Json{{"onEvent", "__CHANNEL__:x"}})).error().message,
-            "invalid channel value `__CHANNEL__:x`, expected a string in the `__CHANNEL__:ID` format");
+  EXPECT_EQ(
+      decodeArgs(ChannelArgs::fields(), requestWith(Json{{"onEvent", "__CHANNEL__:x"}})).error().message,
+      "invalid channel value `__CHANNEL__:x`, expected a string in the `__CHANNEL__:ID` format");
   EXPECT_EQ(decodeArgs(ChannelArgs::fields(), requestWith(Json{{"onEvent", 3}})).error().message,
             "invalid channel value `3`, expected a string in the `__CHANNEL__:ID` format");
 }
@@ -88,9 +90,9 @@ struct EvenArgs {
   int n = 0;
   static ArgFields<EvenArgs> fields() {
     return {arg(&EvenArgs::n, "n", argType<int>("even number", [](const Json& value) -> Result<int> {
-                  if (!value.is_number_integer() || value.get<int>() % 2 != 0) return fail("odd");
-                  return value.get<int>();
-                }))};
+      if (!value.is_number_integer() || value.get<int>() % 2 != 0) return fail("odd");
+      return value.get<int>();
+    }))};
   }
 };
 

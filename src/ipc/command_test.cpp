@@ -4,7 +4,6 @@
 
 #include <thread>
 
-
 namespace halvex::ipc {
 namespace {
 

@@ -42,32 +42,36 @@ Result<std::string> readString(const JsonValue& value) {
 
 // An optional text: absent or null leaves none.
 template <class Record>
-base::FieldCodec<Record, JsonValue> optionalText(std::optional<std::string> Record::*member, std::string_view name) {
-  return base::customField<Record, JsonValue>(name, [member](const JsonValue& value, Record& record) -> Result<void> {
-    if (value.isNull()) return {};
-    auto text = readString(value);
-    if (!text) return text.error();
-    record.*member = std::move(*text);
-    return {};
-  });
+base::FieldCodec<Record, JsonValue> optionalText(std::optional<std::string> Record::*member,
+                                                 std::string_view name) {
+  return base::customField<Record, JsonValue>(
+      name, [member](const JsonValue& value, Record& record) -> Result<void> {
+        if (value.isNull()) return {};
+        auto text = readString(value);
+        if (!text) return text.error();
+        record.*member = std::move(*text);
+        return {};
+      });
 }
 
 Result<PlatformEntry> readPlatformEntry(const JsonValue& entry) {
   static const std::vector<base::FieldCodec<PlatformEntry, JsonValue>> kFields = {
-      base::requiredCustomField<PlatformEntry, JsonValue>("url",
-                                                          [](const JsonValue& value, PlatformEntry& out) -> Result<void> {
-                                                            auto parsed = readUrl(value);
-                                                            if (!parsed) return parsed.error();
-                                                            out.url = std::move(*parsed);
-                                                            return {};
-                                                          }),
-      base::requiredCustomField<PlatformEntry, JsonValue>("signature",
-                                                          [](const JsonValue& value, PlatformEntry& out) -> Result<void> {
-                                                            auto text = readString(value);
-                                                            if (!text) return text.error();
-                                                            out.signature = std::move(*text);
-                                                            return {};
-                                                          }),
+      base::requiredCustomField<PlatformEntry, JsonValue>(
+          "url",
+          [](const JsonValue& value, PlatformEntry& out) -> Result<void> {
+            auto parsed = readUrl(value);
+            if (!parsed) return parsed.error();
+            out.url = std::move(*parsed);
+            return {};
+          }),
+      base::requiredCustomField<PlatformEntry, JsonValue>(
+          "signature",
+          [](const JsonValue& value, PlatformEntry& out) -> Result<void> {
+            auto text = readString(value);
+            if (!text) return text.error();
+            out.signature = std::move(*text);
+            return {};
+          }),
   };
   if (entry.kind() != JsonValue::Kind::Object)
     return base::invalidType(entry, "struct ReleaseManifestPlatform");

@@ -15,11 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "ipc/command_args.h"
 #include "ipc/command.h"
+#include "ipc/command_args.h"
 
 namespace halvex::services {
 
@@ -50,13 +51,15 @@ constexpr BuiltInGrant refusedBecause(std::string_view reason) {
 }
 
 // A handler, given the service's command state (`Env`, one object shared by all its commands) and the call's
-// arguments decoded as its record `Args`; the dispatcher has answered a call whose arguments do not decode.
-template <class Env, class Args>
-using CommandHandler = void (*)(const std::shared_ptr<Env>& env, Args args, ipc::Request request,
+// arguments decoded as its record (`ArgsParam` is the record, or a const reference to it for a handler
+// that only reads it); the dispatcher has answered a call whose arguments do not decode.
+template <class Env, class ArgsParam>
+using CommandHandler = void (*)(const std::shared_ptr<Env>& env, ArgsParam args, ipc::Request request,
                                 ipc::Responder responder);
 // A handler of a command that takes no arguments.
 template <class Env>
-using PlainHandler = void (*)(const std::shared_ptr<Env>& env, ipc::Request request, ipc::Responder responder);
+using PlainHandler = void (*)(const std::shared_ptr<Env>& env, ipc::Request request,
+                              ipc::Responder responder);
 
 // The arguments of a command this platform does not offer, which no handler reads: a required one of `type`,
 // and an optional one, with what its absence means.
@@ -97,8 +100,9 @@ class RowCommand {
 };
 
 // The row of a handler: its arguments are `Args::fields()`, decoded before it is called.
-template <class Env, class Args>
-RowCommand<Env> handledBy(CommandHandler<Env, Args> handler) {
+template <class Env, class ArgsParam>
+RowCommand<Env> handledBy(CommandHandler<Env, ArgsParam> handler) {
+  using Args = std::remove_cvref_t<ArgsParam>;
   auto fields = std::make_shared<const ipc::ArgFields<Args>>(Args::fields());
   return {ipc::argSpecs(*fields), [fields, handler](std::shared_ptr<Env> env) -> ipc::Handler {
             return [fields, handler, env = std::move(env)](ipc::Request request, ipc::Responder responder) {

@@ -55,7 +55,7 @@ struct OpenArgs {
 };
 
 // Answers what it was given.
-void open(const std::shared_ptr<Calls>& calls, OpenArgs args, ipc::Request, ipc::Responder responder) {
+void open(const std::shared_ptr<Calls>& calls, const OpenArgs& args, ipc::Request, ipc::Responder responder) {
   calls->seen.push_back(args.path);
   responder.resolve(args.path + " with " + args.with.value_or("-"));
 }

@@ -32,7 +32,8 @@ struct StreamArgs {
   std::uint64_t size = 0;
   std::optional<ipc::Channel> onEvent;  // required: there once decoded
   static ipc::ArgFields<StreamArgs> fields() {
-    return {ipc::arg(&StreamArgs::size, "size"), ipc::arg(&StreamArgs::onEvent, "onEvent", ipc::channelType())};
+    return {ipc::arg(&StreamArgs::size, "size"),
+            ipc::arg(&StreamArgs::onEvent, "onEvent", ipc::channelType())};
   }
 };
 

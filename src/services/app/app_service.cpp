@@ -5,8 +5,8 @@
 namespace halvex::app_info {
 namespace {
 
-using services::handledBy;
 using services::argument;
+using services::handledBy;
 using services::notOffered;
 using services::refusedBecause;
 

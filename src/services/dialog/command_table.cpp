@@ -5,8 +5,6 @@
 namespace halvex::dialog {
 
 using services::handledBy;
-using services::argument;
-using services::optionalArgument;
 using services::refusedBecause;
 
 // The workspace shows its own in-page dialogs. The native ones belong to the update flow, which calls the

@@ -27,16 +27,19 @@ ipc::ArgFields<MessageArgs> MessageArgs::fields() {
   return {ipc::arg(&MessageArgs::message, "message"),
           ipc::optionalArg(&MessageArgs::title, "title", "the application's name", text),
           ipc::optionalArg(&MessageArgs::kind, "kind", "info", text),
-          ipc::optionalArg(&MessageArgs::buttons, "buttons", "a single OK button",
-                           ipc::orNull("button set or null", ipc::argType<ButtonSet>("button set", decodeButtonSet)))};
+          ipc::optionalArg(
+              &MessageArgs::buttons, "buttons", "a single OK button",
+              ipc::orNull("button set or null", ipc::argType<ButtonSet>("button set", decodeButtonSet)))};
 }
 
 ipc::ArgFields<OpenArgs> OpenArgs::fields() {
-  return {ipc::arg(&OpenArgs::options, "options", ipc::argType<OpenOptions>("open options", decodeOpenOptions))};
+  return {
+      ipc::arg(&OpenArgs::options, "options", ipc::argType<OpenOptions>("open options", decodeOpenOptions))};
 }
 
 ipc::ArgFields<SaveArgs> SaveArgs::fields() {
-  return {ipc::arg(&SaveArgs::options, "options", ipc::argType<SaveOptions>("save options", decodeSaveOptions))};
+  return {
+      ipc::arg(&SaveArgs::options, "options", ipc::argType<SaveOptions>("save options", decodeSaveOptions))};
 }
 
 void messageCommand(const std::shared_ptr<CommandState>& state, MessageArgs args, ipc::Request request,
@@ -52,7 +55,7 @@ void messageCommand(const std::shared_ptr<CommandState>& state, MessageArgs args
                                  });
 }
 
-void openCommand(const std::shared_ptr<CommandState>& state, OpenArgs args, ipc::Request request,
+void openCommand(const std::shared_ptr<CommandState>& state, const OpenArgs& args, ipc::Request request,
                  ipc::Responder responder) {
   const OpenOptions& options = args.options;
   using Reach = FileAccessScope::Reach;
@@ -62,7 +65,7 @@ void openCommand(const std::shared_ptr<CommandState>& state, OpenArgs args, ipc:
   answerFileCommand(state, openRequest(options), request, std::move(responder), reach, options.multiple);
 }
 
-void saveCommand(const std::shared_ptr<CommandState>& state, SaveArgs args, ipc::Request request,
+void saveCommand(const std::shared_ptr<CommandState>& state, const SaveArgs& args, ipc::Request request,
                  ipc::Responder responder) {
   answerFileCommand(state, saveRequest(args.options), request, std::move(responder),
                     FileAccessScope::Reach::File, false);

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "ipc/command_args.h"
+#include "services/dialog/command_table.h"
 #include "services/dialog/file_request.h"
 #include "services/dialog/message.h"
-#include "services/dialog/command_table.h"
 
 namespace halvex::dialog {
 
@@ -38,10 +38,10 @@ struct SaveArgs {
 void messageCommand(const std::shared_ptr<CommandState>& state, MessageArgs args, ipc::Request request,
                     ipc::Responder responder);
 // open -> null | path | [path, ...] (a list when options.multiple)
-void openCommand(const std::shared_ptr<CommandState>& state, OpenArgs args, ipc::Request request,
+void openCommand(const std::shared_ptr<CommandState>& state, const OpenArgs& args, ipc::Request request,
                  ipc::Responder responder);
 // save -> null | path
-void saveCommand(const std::shared_ptr<CommandState>& state, SaveArgs args, ipc::Request request,
+void saveCommand(const std::shared_ptr<CommandState>& state, const SaveArgs& args, ipc::Request request,
                  ipc::Responder responder);
 
 // The answer of a file command: null when nothing was chosen; otherwise every chosen path is granted to

@@ -3,8 +3,6 @@
 namespace halvex::event {
 
 using services::handledBy;
-using services::argument;
-using services::optionalArgument;
 using services::refusedBecause;
 
 // The workspace has events of its own; native window events are for the shell.

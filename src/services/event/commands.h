@@ -50,10 +50,10 @@ struct EmitToArgs {
 void listenCommand(const std::shared_ptr<CommandState>& state, ListenArgs args, ipc::Request request,
                    ipc::Responder responder);
 // "unlisten" -> null; an id that is not registered is not an error.
-void unlistenCommand(const std::shared_ptr<CommandState>& state, UnlistenArgs args, ipc::Request request,
-                     ipc::Responder responder);
+void unlistenCommand(const std::shared_ptr<CommandState>& state, const UnlistenArgs& args,
+                     ipc::Request request, ipc::Responder responder);
 // "emit" -> null.
-void emitCommand(const std::shared_ptr<CommandState>& state, EmitArgs args, ipc::Request request,
+void emitCommand(const std::shared_ptr<CommandState>& state, const EmitArgs& args, ipc::Request request,
                  ipc::Responder responder);
 // "emit_to" -> null.
 void emitToCommand(const std::shared_ptr<CommandState>& state, EmitToArgs args, ipc::Request request,

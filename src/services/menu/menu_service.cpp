@@ -5,8 +5,8 @@
 namespace halvex::menu {
 
 using services::argument;
-using services::optionalArgument;
 using services::notOffered;
+using services::optionalArgument;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the shell's menu bar is fixed";

@@ -2,9 +2,9 @@
 
 namespace halvex::notification {
 
-using services::handledBy;
 using services::argument;
 using services::grantedBecause;
+using services::handledBy;
 using services::notOffered;
 using services::optionalArgument;
 

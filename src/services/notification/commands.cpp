@@ -21,7 +21,8 @@ ipc::ArgFields<NotifyArgs> NotifyArgs::fields() {
                    ipc::argType<NotificationOptions>("notification options", decodeNotificationOptions))};
 }
 
-void notify(const std::shared_ptr<CommandState>& state, NotifyArgs args, ipc::Request, ipc::Responder responder) {
+void notify(const std::shared_ptr<CommandState>& state, const NotifyArgs& args, ipc::Request,
+            ipc::Responder responder) {
   state->spawn([state, notification = desktopNotification(args.options, state->productName)]() mutable {
     notification.body = bodyForServer(notification.body, state->notifier->readsBodyMarkup());
     std::optional<DeliveryFailure> failure = state->notifier->deliver(notification);

@@ -51,7 +51,7 @@ struct NotifyArgs {
   static ipc::ArgFields<NotifyArgs> fields();
 };
 
-void notify(const std::shared_ptr<CommandState>& state, NotifyArgs args, ipc::Request request,
+void notify(const std::shared_ptr<CommandState>& state, const NotifyArgs& args, ipc::Request request,
             ipc::Responder responder);
 void requestPermission(const std::shared_ptr<CommandState>& state, ipc::Request request,
                        ipc::Responder responder);

@@ -106,15 +106,13 @@ Result<Record> decodeStruct(const Json& value, const std::vector<base::FieldCode
 
 Result<ScheduleAt> decodeAt(const Json& value) {
   static const std::vector<base::FieldCodec<ScheduleAt, Json>> kFields = {
-      base::requiredCustomField<ScheduleAt, Json>("date",
-                                                  [date = required(&ScheduleAt::date, "date")](
-                                                      const Json& text, ScheduleAt& at) -> Result<void> {
-                                                    if (auto r = date.decode(text, at, {}); !r) return r;
-                                                    if (isIsoDateTime(at.date)) return {};
-                                                    return forField(base::invalidValue(Json(at.date),
-                                                                                       "an ISO 8601 date-time"),
-                                                                    "date");
-                                                  }),
+      base::requiredCustomField<ScheduleAt, Json>(
+          "date",
+          [date = required(&ScheduleAt::date, "date")](const Json& text, ScheduleAt& at) -> Result<void> {
+            if (auto r = date.decode(text, at, {}); !r) return r;
+            if (isIsoDateTime(at.date)) return {};
+            return forField(base::invalidValue(Json(at.date), "an ISO 8601 date-time"), "date");
+          }),
       defaulted(&ScheduleAt::repeating, "repeating"),
       defaulted(&ScheduleAt::allowWhileIdle, "allowWhileIdle"),
   };
@@ -123,10 +121,14 @@ Result<ScheduleAt> decodeAt(const Json& value) {
 
 Result<ScheduleInterval> decodeIntervalFields(const Json& value) {
   static const std::vector<base::FieldCodec<ScheduleInterval, Json>> kFields = {
-      orNull(&ScheduleInterval::year, "year"),       orNull(&ScheduleInterval::month, "month"),
-      orNull(&ScheduleInterval::day, "day"),         orNull(&ScheduleInterval::weekday, "weekday"),
-      orNull(&ScheduleInterval::hour, "hour"),       orNull(&ScheduleInterval::minute, "minute"),
-      orNull(&ScheduleInterval::second, "second"),   defaulted(&ScheduleInterval::allowWhileIdle, "allowWhileIdle"),
+      orNull(&ScheduleInterval::year, "year"),
+      orNull(&ScheduleInterval::month, "month"),
+      orNull(&ScheduleInterval::day, "day"),
+      orNull(&ScheduleInterval::weekday, "weekday"),
+      orNull(&ScheduleInterval::hour, "hour"),
+      orNull(&ScheduleInterval::minute, "minute"),
+      orNull(&ScheduleInterval::second, "second"),
+      defaulted(&ScheduleInterval::allowWhileIdle, "allowWhileIdle"),
   };
   return decodeStruct(value, kFields, "ScheduleInterval");
 }
@@ -147,10 +149,12 @@ const std::vector<std::string_view> kScheduleKinds = {"at", "interval", "every"}
 Result<ScheduleEvery> decodeEvery(const Json& value) {
   static const std::vector<base::FieldCodec<ScheduleEvery, Json>> kFields = {
       base::requiredCustomField<ScheduleEvery, Json>(
-          "interval", [interval = required(&ScheduleEvery::interval, "interval")](
-                          const Json& text, ScheduleEvery& every) -> Result<void> {
+          "interval",
+          [interval = required(&ScheduleEvery::interval, "interval")](const Json& text,
+                                                                      ScheduleEvery& every) -> Result<void> {
             if (auto r = interval.decode(text, every, {}); !r) return r;
-            if (std::find(kEveryKinds.begin(), kEveryKinds.end(), every.interval) != kEveryKinds.end()) return {};
+            if (std::find(kEveryKinds.begin(), kEveryKinds.end(), every.interval) != kEveryKinds.end())
+              return {};
             return base::unknownVariant(every.interval, kEveryKinds);
           }),
       required(&ScheduleEvery::count, "count"),
@@ -187,9 +191,9 @@ Result<NotificationAttachment> decodeAttachment(const Json& value) {
   static const std::vector<base::FieldCodec<NotificationAttachment, Json>> kFields = {
       required(&NotificationAttachment::id, "id"),
       base::requiredCustomField<NotificationAttachment, Json>(
-          "url", [url = required(&NotificationAttachment::url, "url")](const Json& text,
-                                                                      NotificationAttachment& attachment)
-                     -> Result<void> {
+          "url",
+          [url = required(&NotificationAttachment::url, "url")](
+              const Json& text, NotificationAttachment& attachment) -> Result<void> {
             if (auto r = url.decode(text, attachment, {}); !r) return r;
             auto parsed = url::parse(attachment.url);
             if (!parsed) return forField(base::invalidValue(Json(attachment.url), "a URL"), "url");
@@ -226,33 +230,37 @@ Result<NotificationOptions> decodeNotificationOptions(const Json& value) {
       defaulted(&Options::ongoing, "ongoing"),
       defaulted(&Options::autoCancel, "autoCancel"),
       defaulted(&Options::silent, "silent"),
-      base::customField<Options, Json>(
-          "inboxLines", [lines = defaulted(&Options::inboxLines, "inboxLines")](const Json& list,
-                                                                                 Options& options) -> Result<void> {
-            if (list.is_array()) {
-              for (const Json& line : list) {
-                if (auto r = checkLength(line, "inboxLines"); !r) return r;
-              }
-            }
-            return lines.decode(list, options, {});
-          }),
+      base::customField<Options, Json>("inboxLines",
+                                       [lines = defaulted(&Options::inboxLines, "inboxLines")](
+                                           const Json& list, Options& options) -> Result<void> {
+                                         if (list.is_array()) {
+                                           for (const Json& line : list) {
+                                             if (auto r = checkLength(line, "inboxLines"); !r) return r;
+                                           }
+                                         }
+                                         return lines.decode(list, options, {});
+                                       }),
       defaulted(&Options::extra, "extra"),
-      base::customField<Options, Json>("schedule", [](const Json& schedule, Options& options) -> Result<void> {
-        if (schedule.is_null()) return {};
-        auto decoded = decodeSchedule(schedule);
-        if (!decoded) return decoded.error();
-        options.schedule = std::move(*decoded);
-        return {};
-      }),
-      base::customField<Options, Json>("attachments", [](const Json& list, Options& options) -> Result<void> {
-        if (!list.is_array()) return forField(base::invalidType(list, "a sequence"), "attachments");
-        for (const Json& item : list) {
-          auto attachment = decodeAttachment(item);
-          if (!attachment) return attachment.error();
-          options.attachments.push_back(std::move(*attachment));
-        }
-        return {};
-      }),
+      base::customField<Options, Json>("schedule",
+                                       [](const Json& schedule, Options& options) -> Result<void> {
+                                         if (schedule.is_null()) return {};
+                                         auto decoded = decodeSchedule(schedule);
+                                         if (!decoded) return decoded.error();
+                                         options.schedule = std::move(*decoded);
+                                         return {};
+                                       }),
+      base::customField<Options, Json>("attachments",
+                                       [](const Json& list, Options& options) -> Result<void> {
+                                         if (!list.is_array())
+                                           return forField(base::invalidType(list, "a sequence"),
+                                                           "attachments");
+                                         for (const Json& item : list) {
+                                           auto attachment = decodeAttachment(item);
+                                           if (!attachment) return attachment.error();
+                                           options.attachments.push_back(std::move(*attachment));
+                                         }
+                                         return {};
+                                       }),
   };
   if (!value.is_object()) return expectedObject(value, "NotificationOptions");
   NotificationOptions options;

@@ -2,10 +2,8 @@
 
 namespace halvex::opener {
 
-using services::handledBy;
-using services::argument;
 using services::grantedWithin;
-using services::optionalArgument;
+using services::handledBy;
 using services::refusedBecause;
 
 // clang-format off

@@ -100,34 +100,35 @@ ipc::ArgFields<OpenPathArgs> OpenPathArgs::fields() {
 }
 
 ipc::ArgFields<RevealArgs> RevealArgs::fields() {
-  return {ipc::arg(&RevealArgs::paths, "paths", ipc::argType<std::vector<std::string>>("string[]", decodePaths))};
+  return {
+      ipc::arg(&RevealArgs::paths, "paths", ipc::argType<std::vector<std::string>>("string[]", decodePaths))};
 }
 
 void openUrl(const std::shared_ptr<CommandState>& state, OpenUrlArgs args, ipc::Request request,
              ipc::Responder responder) {
-  state->spawn([state, url = std::move(args.url), with = std::move(args.with), grants = request.grants,
-                responder] {
-    auto scope = scopeOf(*state, grants);
-    if (!scope) return responder.reject(scope.error());
-    auto address = urlToOpen(*scope, url, with);
-    if (!address) return responder.reject(address.error());
-    open(*state, *address, *address, with, responder);
-  });
+  state->spawn(
+      [state, url = std::move(args.url), with = std::move(args.with), grants = request.grants, responder] {
+        auto scope = scopeOf(*state, grants);
+        if (!scope) return responder.reject(scope.error());
+        auto address = urlToOpen(*scope, url, with);
+        if (!address) return responder.reject(address.error());
+        open(*state, *address, *address, with, responder);
+      });
 }
 
 void openPath(const std::shared_ptr<CommandState>& state, OpenPathArgs args, ipc::Request request,
               ipc::Responder responder) {
-  state->spawn([state, path = std::move(args.path), with = std::move(args.with), grants = request.grants,
-                responder] {
-    auto scope = scopeOf(*state, grants);
-    if (!scope) return responder.reject(scope.error());
-    auto absolute = absoluteNormalPath(path);
-    if (!absolute) return responder.reject(absolute.error());
-    if (!pathAllowed(*scope, *absolute, with)) return responder.reject(pathRefused(path, with));
-    auto uri = fileUri(*absolute);
-    if (!uri) return responder.reject(uri.error());
-    open(*state, *absolute, *uri, with, responder);
-  });
+  state->spawn(
+      [state, path = std::move(args.path), with = std::move(args.with), grants = request.grants, responder] {
+        auto scope = scopeOf(*state, grants);
+        if (!scope) return responder.reject(scope.error());
+        auto absolute = absoluteNormalPath(path);
+        if (!absolute) return responder.reject(absolute.error());
+        if (!pathAllowed(*scope, *absolute, with)) return responder.reject(pathRefused(path, with));
+        auto uri = fileUri(*absolute);
+        if (!uri) return responder.reject(uri.error());
+        open(*state, *absolute, *uri, with, responder);
+      });
 }
 
 void revealItemInDir(const std::shared_ptr<CommandState>& state, RevealArgs args, ipc::Request,

@@ -28,17 +28,18 @@ ipc::ArgFields<PathArgs> PathArgs::fields() {
   return {ipc::arg(&PathArgs::path, "path")};
 }
 ipc::ArgFields<BasenameArgs> BasenameArgs::fields() {
-  return {ipc::arg(&BasenameArgs::path, "path"), ipc::optionalArg(&BasenameArgs::ext, "ext", "nothing is cut off")};
+  return {ipc::arg(&BasenameArgs::path, "path"),
+          ipc::optionalArg(&BasenameArgs::ext, "ext", "nothing is cut off")};
 }
 
-void resolveDirectoryCommand(const std::shared_ptr<CommandState>& state, ResolveDirectoryArgs args,
+void resolveDirectoryCommand(const std::shared_ptr<CommandState>& state, const ResolveDirectoryArgs& args,
                              ipc::Request, ipc::Responder responder) {
   auto base = resolveBaseDirectory(args.directory, state->identifier, state->system);
   if (!base) return responder.reject(base.error());
   answer(responder, args.path ? join({*base, *args.path}) : *base);
 }
 
-void resolveCommand(const std::shared_ptr<CommandState>& state, PathsArgs args, ipc::Request,
+void resolveCommand(const std::shared_ptr<CommandState>& state, const PathsArgs& args, ipc::Request,
                     ipc::Responder responder) {
   std::string current = state->currentDirectory ? state->currentDirectory() : std::string();
   if (current.empty()) {
@@ -49,29 +50,32 @@ void resolveCommand(const std::shared_ptr<CommandState>& state, PathsArgs args, 
   responder.resolve(resolve(args.paths, current));
 }
 
-void normalizeCommand(const std::shared_ptr<CommandState>&, PathArgs args, ipc::Request,
+void normalizeCommand(const std::shared_ptr<CommandState>&, const PathArgs& args, ipc::Request,
                       ipc::Responder responder) {
   responder.resolve(normalize(args.path));
 }
 
-void joinCommand(const std::shared_ptr<CommandState>&, PathsArgs args, ipc::Request, ipc::Responder responder) {
+void joinCommand(const std::shared_ptr<CommandState>&, const PathsArgs& args, ipc::Request,
+                 ipc::Responder responder) {
   responder.resolve(join(args.paths));
 }
 
-void dirnameCommand(const std::shared_ptr<CommandState>&, PathArgs args, ipc::Request, ipc::Responder responder) {
+void dirnameCommand(const std::shared_ptr<CommandState>&, const PathArgs& args, ipc::Request,
+                    ipc::Responder responder) {
   answer(responder, dirname(args.path));
 }
 
-void extnameCommand(const std::shared_ptr<CommandState>&, PathArgs args, ipc::Request, ipc::Responder responder) {
+void extnameCommand(const std::shared_ptr<CommandState>&, const PathArgs& args, ipc::Request,
+                    ipc::Responder responder) {
   answer(responder, extname(args.path));
 }
 
-void basenameCommand(const std::shared_ptr<CommandState>&, BasenameArgs args, ipc::Request,
+void basenameCommand(const std::shared_ptr<CommandState>&, const BasenameArgs& args, ipc::Request,
                      ipc::Responder responder) {
   answer(responder, basename(args.path, args.ext));
 }
 
-void isAbsoluteCommand(const std::shared_ptr<CommandState>&, PathArgs args, ipc::Request,
+void isAbsoluteCommand(const std::shared_ptr<CommandState>&, const PathArgs& args, ipc::Request,
                        ipc::Responder responder) {
   responder.resolve(isAbsolute(args.path));
 }

@@ -43,21 +43,21 @@ struct BasenameArgs {
   static ipc::ArgFields<BasenameArgs> fields();
 };
 
-void resolveDirectoryCommand(const std::shared_ptr<CommandState>& state, ResolveDirectoryArgs args,
+void resolveDirectoryCommand(const std::shared_ptr<CommandState>& state, const ResolveDirectoryArgs& args,
                              ipc::Request request, ipc::Responder responder);
-void resolveCommand(const std::shared_ptr<CommandState>& state, PathsArgs args, ipc::Request request,
+void resolveCommand(const std::shared_ptr<CommandState>& state, const PathsArgs& args, ipc::Request request,
                     ipc::Responder responder);
-void normalizeCommand(const std::shared_ptr<CommandState>& state, PathArgs args, ipc::Request request,
+void normalizeCommand(const std::shared_ptr<CommandState>& state, const PathArgs& args, ipc::Request request,
                       ipc::Responder responder);
-void joinCommand(const std::shared_ptr<CommandState>& state, PathsArgs args, ipc::Request request,
+void joinCommand(const std::shared_ptr<CommandState>& state, const PathsArgs& args, ipc::Request request,
                  ipc::Responder responder);
-void dirnameCommand(const std::shared_ptr<CommandState>& state, PathArgs args, ipc::Request request,
+void dirnameCommand(const std::shared_ptr<CommandState>& state, const PathArgs& args, ipc::Request request,
                     ipc::Responder responder);
-void extnameCommand(const std::shared_ptr<CommandState>& state, PathArgs args, ipc::Request request,
+void extnameCommand(const std::shared_ptr<CommandState>& state, const PathArgs& args, ipc::Request request,
                     ipc::Responder responder);
-void basenameCommand(const std::shared_ptr<CommandState>& state, BasenameArgs args, ipc::Request request,
-                     ipc::Responder responder);
-void isAbsoluteCommand(const std::shared_ptr<CommandState>& state, PathArgs args, ipc::Request request,
+void basenameCommand(const std::shared_ptr<CommandState>& state, const BasenameArgs& args,
+                     ipc::Request request, ipc::Responder responder);
+void isAbsoluteCommand(const std::shared_ptr<CommandState>& state, const PathArgs& args, ipc::Request request,
                        ipc::Responder responder);
 
 }  // namespace halvex::path

@@ -5,8 +5,6 @@
 namespace halvex::path {
 
 using services::handledBy;
-using services::argument;
-using services::optionalArgument;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the workspace never handles local paths";

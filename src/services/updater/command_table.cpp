@@ -3,8 +3,6 @@
 namespace halvex::updater {
 
 using services::handledBy;
-using services::argument;
-using services::optionalArgument;
 using services::refusedBecause;
 
 // Updates are checked, downloaded and installed by the native update flow, which never passes the policy;

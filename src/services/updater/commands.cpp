@@ -53,7 +53,8 @@ struct RequestOptions {
   }
 };
 
-RequestOptions requestOptions(std::optional<std::vector<Header>> headers, std::optional<std::uint64_t> timeout) {
+RequestOptions requestOptions(std::optional<std::vector<Header>> headers,
+                              std::optional<std::uint64_t> timeout) {
   RequestOptions options;
   if (headers) options.headers = std::move(*headers);
   if (timeout) options.timeout = std::chrono::milliseconds(*timeout);
@@ -150,7 +151,8 @@ void DownloadedBytes::drop(std::uint32_t bytesRid) {
   releases_.erase(bytesRid);
 }
 
-void check(const std::shared_ptr<CommandState>& shared, CheckArgs args, ipc::Request, ipc::Responder responder) {
+void check(const std::shared_ptr<CommandState>& shared, CheckArgs args, ipc::Request,
+           ipc::Responder responder) {
   auto stored = shared->environment.state();
   if (!stored) return responder.reject(Json(kStateUnavailable));
 
@@ -196,11 +198,11 @@ void install(const std::shared_ptr<CommandState>& shared, InstallArgs args, ipc:
   if (*owner != updateRid) return responder.reject(Json(kBytesOfAnotherRelease));
   if (!shared->releases.archive(updateRid)) return responder.reject(Json(kNotDownloaded));
   shared->environment.spawn([shared, updateRid, bytesRid, update = std::move(*update), responder] {
-        auto installed = installKept(shared, updateRid, update);
-        shared->downloads.drop(bytesRid);
-        if (!installed) return responder.reject(installed.error());
-        responder.resolve(Json());
-      });
+    auto installed = installKept(shared, updateRid, update);
+    shared->downloads.drop(bytesRid);
+    if (!installed) return responder.reject(installed.error());
+    responder.resolve(Json());
+  });
 }
 
 void downloadAndInstall(const std::shared_ptr<CommandState>& shared, DownloadArgs args, ipc::Request,

@@ -5,8 +5,8 @@
 namespace halvex::webview {
 
 using services::argument;
-using services::optionalArgument;
 using services::notOffered;
+using services::optionalArgument;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the shell alone manages its web view";

@@ -2,10 +2,10 @@
 
 namespace halvex::window {
 
-using services::handledBy;
 using services::argument;
-using services::optionalArgument;
+using services::handledBy;
 using services::notOffered;
+using services::optionalArgument;
 using services::refusedBecause;
 
 // The window belongs to the shell: the workspace neither moves, resizes nor closes it.

@@ -64,7 +64,8 @@ ipc::ArgFields<TitleArgs> TitleArgs::fields() {
   return {labelOf<TitleArgs>(), ipc::arg(&TitleArgs::value, "value")};
 }
 ipc::ArgFields<SizeArgs> SizeArgs::fields() {
-  return {labelOf<SizeArgs>(), ipc::arg(&SizeArgs::value, "value", ipc::argType<host::Dimensions>("size", decodeSize))};
+  return {labelOf<SizeArgs>(),
+          ipc::arg(&SizeArgs::value, "value", ipc::argType<host::Dimensions>("size", decodeSize))};
 }
 ipc::ArgFields<SizeLimitArgs> SizeLimitArgs::fields() {
   return {labelOf<SizeLimitArgs>(),
@@ -72,18 +73,20 @@ ipc::ArgFields<SizeLimitArgs> SizeLimitArgs::fields() {
                    ipc::orNull("size or null", ipc::argType<host::Dimensions>("size", decodeSize)))};
 }
 ipc::ArgFields<PositionArgs> PositionArgs::fields() {
-  return {labelOf<PositionArgs>(),
-          ipc::arg(&PositionArgs::value, "value", ipc::argType<host::Dimensions>("position", decodePosition))};
+  return {labelOf<PositionArgs>(), ipc::arg(&PositionArgs::value, "value",
+                                            ipc::argType<host::Dimensions>("position", decodePosition))};
 }
 
 template <State S>
-void isCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request, ipc::Responder responder) {
+void isCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
+               ipc::Responder responder) {
   withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return json(window.is(S)); });
 }
 
 template <Setting S>
-void setCommand(const std::shared_ptr<CommandState>& state, FlagArgs args, ipc::Request request, ipc::Responder responder) {
+void setCommand(const std::shared_ptr<CommandState>& state, const FlagArgs& args, ipc::Request request,
+                ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     window.set(S, args.value);
     return json(nullptr);
@@ -91,7 +94,7 @@ void setCommand(const std::shared_ptr<CommandState>& state, FlagArgs args, ipc::
 }
 
 template <Action A>
-void actionCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void actionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                    ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [](host::WindowControls& window) -> Result<json> {
     window.perform(A);
@@ -100,76 +103,86 @@ void actionCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, i
 }
 
 // Every instance the command table uses.
-template void isCommand<State::Fullscreen>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                           ipc::Responder);
-template void isCommand<State::Minimized>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void isCommand<State::Maximized>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void isCommand<State::Focused>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void isCommand<State::Decorated>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void isCommand<State::Resizable>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void isCommand<State::Maximizable>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                            ipc::Responder);
-template void isCommand<State::Minimizable>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                            ipc::Responder);
-template void isCommand<State::Closable>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void isCommand<State::Visible>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void isCommand<State::Enabled>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void isCommand<State::AlwaysOnTop>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                            ipc::Responder);
-template void setCommand<Setting::Resizable>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                             ipc::Responder);
-template void setCommand<Setting::Maximizable>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::Minimizable>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::Closable>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                            ipc::Responder);
-template void setCommand<Setting::Decorations>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::AlwaysOnTop>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::AlwaysOnBottom>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                                  ipc::Responder);
-template void setCommand<Setting::Fullscreen>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                              ipc::Responder);
-template void setCommand<Setting::Focusable>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                             ipc::Responder);
-template void setCommand<Setting::SkipTaskbar>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::VisibleOnAllWorkspaces>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                                          ipc::Responder);
-template void setCommand<Setting::Enabled>(const std::shared_ptr<CommandState>&, FlagArgs, ipc::Request,
-                                           ipc::Responder);
-template void actionCommand<Action::Show>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void actionCommand<Action::Hide>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request, ipc::Responder);
-template void actionCommand<Action::Maximize>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                              ipc::Responder);
-template void actionCommand<Action::Unmaximize>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                                ipc::Responder);
-template void actionCommand<Action::ToggleMaximize>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                                    ipc::Responder);
-template void actionCommand<Action::Minimize>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                              ipc::Responder);
-template void actionCommand<Action::Unminimize>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                                ipc::Responder);
-template void actionCommand<Action::Focus>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                           ipc::Responder);
-template void actionCommand<Action::RequestClose>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                                  ipc::Responder);
-template void actionCommand<Action::Destroy>(const std::shared_ptr<CommandState>&, LabelArgs, ipc::Request,
-                                             ipc::Responder);
+template void isCommand<State::Fullscreen>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                           ipc::Request, ipc::Responder);
+template void isCommand<State::Minimized>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void isCommand<State::Maximized>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void isCommand<State::Focused>(const std::shared_ptr<CommandState>&, const LabelArgs&, ipc::Request,
+                                        ipc::Responder);
+template void isCommand<State::Decorated>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void isCommand<State::Resizable>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void isCommand<State::Maximizable>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                            ipc::Request, ipc::Responder);
+template void isCommand<State::Minimizable>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                            ipc::Request, ipc::Responder);
+template void isCommand<State::Closable>(const std::shared_ptr<CommandState>&, const LabelArgs&, ipc::Request,
+                                         ipc::Responder);
+template void isCommand<State::Visible>(const std::shared_ptr<CommandState>&, const LabelArgs&, ipc::Request,
+                                        ipc::Responder);
+template void isCommand<State::Enabled>(const std::shared_ptr<CommandState>&, const LabelArgs&, ipc::Request,
+                                        ipc::Responder);
+template void isCommand<State::AlwaysOnTop>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                            ipc::Request, ipc::Responder);
+template void setCommand<Setting::Resizable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                             ipc::Request, ipc::Responder);
+template void setCommand<Setting::Maximizable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::Minimizable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::Closable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                            ipc::Request, ipc::Responder);
+template void setCommand<Setting::Decorations>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::AlwaysOnTop>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::AlwaysOnBottom>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                                  ipc::Request, ipc::Responder);
+template void setCommand<Setting::Fullscreen>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                              ipc::Request, ipc::Responder);
+template void setCommand<Setting::Focusable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                             ipc::Request, ipc::Responder);
+template void setCommand<Setting::SkipTaskbar>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::VisibleOnAllWorkspaces>(const std::shared_ptr<CommandState>&,
+                                                          const FlagArgs&, ipc::Request, ipc::Responder);
+template void setCommand<Setting::Enabled>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                           ipc::Request, ipc::Responder);
+template void actionCommand<Action::Show>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void actionCommand<Action::Hide>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void actionCommand<Action::Maximize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                              ipc::Request, ipc::Responder);
+template void actionCommand<Action::Unmaximize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                                ipc::Request, ipc::Responder);
+template void actionCommand<Action::ToggleMaximize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                                    ipc::Request, ipc::Responder);
+template void actionCommand<Action::Minimize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                              ipc::Request, ipc::Responder);
+template void actionCommand<Action::Unminimize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                                ipc::Request, ipc::Responder);
+template void actionCommand<Action::Focus>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                           ipc::Request, ipc::Responder);
+template void actionCommand<Action::RequestClose>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                                  ipc::Request, ipc::Responder);
+template void actionCommand<Action::Destroy>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                             ipc::Request, ipc::Responder);
 
 void getAllWindows(const std::shared_ptr<CommandState>& state, ipc::Request, ipc::Responder responder) {
   responder.resolve(state->windowLabels());
 }
 
-void titleCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void titleCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                   ipc::Responder responder) {
   withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return json(window.title()); });
 }
 
-void setTitleCommand(const std::shared_ptr<CommandState>& state, TitleArgs args, ipc::Request request,
+void setTitleCommand(const std::shared_ptr<CommandState>& state, const TitleArgs& args, ipc::Request request,
                      ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     window.setTitle(args.value);
@@ -177,25 +190,25 @@ void setTitleCommand(const std::shared_ptr<CommandState>& state, TitleArgs args,
   });
 }
 
-void scaleFactorCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
-                        ipc::Responder responder) {
+void scaleFactorCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                        ipc::Request request, ipc::Responder responder) {
   withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return json(window.scaleFactor()); });
 }
 
-void innerSizeCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void innerSizeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                       ipc::Responder responder) {
   withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return sizeJson(window.innerSize()); });
 }
 
-void outerSizeCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void outerSizeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                       ipc::Responder responder) {
   withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return sizeJson(window.outerSize()); });
 }
 
-void centerCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void centerCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                    ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     if (auto known = positionsKnown(window, request); !known) return known.error();
@@ -204,30 +217,30 @@ void centerCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, i
   });
 }
 
-void innerPositionCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
-                          ipc::Responder responder) {
+void innerPositionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                          ipc::Request request, ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     if (auto known = positionsKnown(window, request); !known) return known.error();
     return positionJson(window.innerPosition());
   });
 }
 
-void outerPositionCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
-                          ipc::Responder responder) {
+void outerPositionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                          ipc::Request request, ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     if (auto known = positionsKnown(window, request); !known) return known.error();
     return positionJson(window.outerPosition());
   });
 }
 
-void themeCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void themeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                   ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [](host::WindowControls& window) -> Result<json> {
     return json(window.theme() == host::Theme::Dark ? "dark" : "light");
   });
 }
 
-void setSizeCommand(const std::shared_ptr<CommandState>& state, SizeArgs args, ipc::Request request,
+void setSizeCommand(const std::shared_ptr<CommandState>& state, const SizeArgs& args, ipc::Request request,
                     ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     window.setSize(args.value);
@@ -235,24 +248,24 @@ void setSizeCommand(const std::shared_ptr<CommandState>& state, SizeArgs args, i
   });
 }
 
-void setMinSizeCommand(const std::shared_ptr<CommandState>& state, SizeLimitArgs args, ipc::Request request,
-                       ipc::Responder responder) {
+void setMinSizeCommand(const std::shared_ptr<CommandState>& state, const SizeLimitArgs& args,
+                       ipc::Request request, ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     window.setMinSize(args.value);
     return json(nullptr);
   });
 }
 
-void setMaxSizeCommand(const std::shared_ptr<CommandState>& state, SizeLimitArgs args, ipc::Request request,
-                       ipc::Responder responder) {
+void setMaxSizeCommand(const std::shared_ptr<CommandState>& state, const SizeLimitArgs& args,
+                       ipc::Request request, ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     window.setMaxSize(args.value);
     return json(nullptr);
   });
 }
 
-void setPositionCommand(const std::shared_ptr<CommandState>& state, PositionArgs args, ipc::Request request,
-                        ipc::Responder responder) {
+void setPositionCommand(const std::shared_ptr<CommandState>& state, const PositionArgs& args,
+                        ipc::Request request, ipc::Responder responder) {
   withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     if (auto known = positionsKnown(window, request); !known) return known.error();
     window.setPosition(args.value);

@@ -65,45 +65,45 @@ struct PositionArgs {
 
 // "is_*": answers the state as a boolean.
 template <State S>
-void isCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void isCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                ipc::Responder responder);
 // Plain setters; answer null.
 template <Setting S>
-void setCommand(const std::shared_ptr<CommandState>& state, FlagArgs args, ipc::Request request,
+void setCommand(const std::shared_ptr<CommandState>& state, const FlagArgs& args, ipc::Request request,
                 ipc::Responder responder);
 // Actions without a value; answer null.
 template <Action A>
-void actionCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void actionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                    ipc::Responder responder);
 
 void getAllWindows(const std::shared_ptr<CommandState>& state, ipc::Request request,
                    ipc::Responder responder);
-void titleCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void titleCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                   ipc::Responder responder);
-void setTitleCommand(const std::shared_ptr<CommandState>& state, TitleArgs args, ipc::Request request,
+void setTitleCommand(const std::shared_ptr<CommandState>& state, const TitleArgs& args, ipc::Request request,
                      ipc::Responder responder);
-void scaleFactorCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
-                        ipc::Responder responder);
-void innerSizeCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void scaleFactorCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                        ipc::Request request, ipc::Responder responder);
+void innerSizeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                       ipc::Responder responder);
-void outerSizeCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void outerSizeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                       ipc::Responder responder);
 // The position commands answer "Command {name} not found" where the window cannot know its position.
-void centerCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void centerCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                    ipc::Responder responder);
-void innerPositionCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
-                          ipc::Responder responder);
-void outerPositionCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
-                          ipc::Responder responder);
-void themeCommand(const std::shared_ptr<CommandState>& state, LabelArgs args, ipc::Request request,
+void innerPositionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                          ipc::Request request, ipc::Responder responder);
+void outerPositionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                          ipc::Request request, ipc::Responder responder);
+void themeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                   ipc::Responder responder);
-void setSizeCommand(const std::shared_ptr<CommandState>& state, SizeArgs args, ipc::Request request,
+void setSizeCommand(const std::shared_ptr<CommandState>& state, const SizeArgs& args, ipc::Request request,
                     ipc::Responder responder);
-void setMinSizeCommand(const std::shared_ptr<CommandState>& state, SizeLimitArgs args, ipc::Request request,
-                       ipc::Responder responder);
-void setMaxSizeCommand(const std::shared_ptr<CommandState>& state, SizeLimitArgs args, ipc::Request request,
-                       ipc::Responder responder);
-void setPositionCommand(const std::shared_ptr<CommandState>& state, PositionArgs args, ipc::Request request,
-                        ipc::Responder responder);
+void setMinSizeCommand(const std::shared_ptr<CommandState>& state, const SizeLimitArgs& args,
+                       ipc::Request request, ipc::Responder responder);
+void setMaxSizeCommand(const std::shared_ptr<CommandState>& state, const SizeLimitArgs& args,
+                       ipc::Request request, ipc::Responder responder);
+void setPositionCommand(const std::shared_ptr<CommandState>& state, const PositionArgs& args,
+                        ipc::Request request, ipc::Responder responder);
 
 }  // namespace halvex::window
