@@ -1,17 +1,21 @@
-// Table-driven decoding of JSON records, with the decoder's standard messages (base/json_fields.h):
-//   "unknown field `{field}`, expected {list}"  (the list names every accepted name, aliases included)
-//   "duplicate field `{field}`"                   (an alias and its name count as the same field)
-//   "missing field `{field}`"
-//   "invalid type: {found}, expected {what} for field `{field}`"
-// and the matching encoder, which writes each field under its serialised name in table order.
+// Table-driven decoding of JSON records: every record of the program (configuration, release manifest,
+// updater settings, notification and dialog options, page commands' arguments) is a table of FieldCodec,
+// read by one of two readers:
+//   decodeRecord: members in document order, strict: "unknown field `{field}`, expected {list}" (the list
+//                 names every accepted name, aliases included), "duplicate field `{field}`" (an alias and its
+//                 name count as the same field), "missing field `{field}`";
+//   decodeFields: fields in table order, each looked up by its names, members it does not name ignored, so
+//                 the first fault of the table is the one reported.
+// Both walk base::JsonValue (which keeps repeated keys) and nlohmann::json (what a page call's body is parsed
+// into) in place, through the small adapter below; a field's decoder may take a context (a command's takes
+// the call, ipc/command_args.h). The encoder writes each field under its serialised name in table order.
 //
-// A record type declares its table once, as a list of FieldCodec built with field(). The same table type
-// holds a page command's arguments (ipc/command_args.h), which are read over nlohmann::json, with a context
-// (the call), and in the command's own wording; the adapter below is all the two trees share. Leaf codecs are the
-// overloads of decodeValue()/encodeValue(). Those for standard types are declared here, before the templates
-// that call them, since argument-dependent lookup would not look for them in this namespace. Any other type
-// becomes decodable by adding both overloads in its own namespace, before the record table that uses it:
-// argument-dependent lookup finds them there.
+// Leaf codecs for records read with field() are the overloads of decodeValue()/encodeValue(), whose faults
+// end in " for field `{field}`". Those for standard types are declared here, before the templates that call
+// them, since argument-dependent lookup would not look for them in this namespace. Any other type becomes
+// decodable by adding both overloads in its own namespace, before the record table that uses it:
+// argument-dependent lookup finds them there. Records that word their faults otherwise build their fields
+// with customField().
 // Nothing here throws.
 #pragma once
 

@@ -1,12 +1,14 @@
 // A service's commands as one declarative table, and what is derived from it.
 //
-// Every service lists each command of its permission manifest in one table: the command name, its handler
-// (which names the command's argument record, ipc/command_args.h, and so the arguments the page sends), and
-// whether the built-in policy grants it to the workspace's pages and why. The dispatcher's command table and
-// the policy's catalogue and grants are all derived from these rows, so a new command is one row in its
-// service's folder, its argument record and its handler. The permission that allows a command is named
-// after it (allowPermission). The shipped permission surface (app/policy/shipped_surface.txt) lists every
-// row with its arguments, and the page library's test holds each call the library makes to them.
+// Every service lists each command of its permission manifest in one table: the command name, its handler,
+// and whether the built-in policy grants it to the workspace's pages and why. A handler names its argument
+// record (ipc/command_args.h), which declares once each key the page sends, with its type and whether it
+// is required; the dispatcher decodes every call with it before the handler runs, and the row's argument
+// list is derived from it. The dispatcher's command table and the policy's catalogue and grants are all
+// derived from these rows, so a new command is one row, its argument record and its handler, in its
+// service's folder. The permission that allows a command is named after it (allowPermission). The shipped
+// permission surface (app/policy/shipped_surface.txt) lists every row with its arguments, and the page
+// library's test holds each call the library makes to them.
 #pragma once
 
 #include <functional>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "ipc/command.h"
 #include "ipc/command_args.h"
 
