@@ -107,45 +107,4 @@ Result<const JsonValue*> findField(const JsonValue& object, std::string_view nam
   return found;
 }
 
-Result<std::optional<bool>> optionalBool(const JsonValue& object, std::string_view name,
-                                         std::initializer_list<std::string_view> aliases) {
-  auto field = findField(object, name, aliases);
-  if (!field) return field.error();
-  if (*field == nullptr || (*field)->isNull()) return std::optional<bool>();
-  if ((*field)->kind() != JsonValue::Kind::Boolean) return invalidType(**field, "a boolean");
-  return std::optional<bool>((*field)->asBoolean());
-}
-
-Result<std::optional<std::string>> optionalString(const JsonValue& object, std::string_view name,
-                                                  std::initializer_list<std::string_view> aliases) {
-  auto field = findField(object, name, aliases);
-  if (!field) return field.error();
-  if (*field == nullptr || (*field)->isNull()) return std::optional<std::string>();
-  if ((*field)->kind() != JsonValue::Kind::String) return invalidType(**field, "a string");
-  return std::optional<std::string>((*field)->asString());
-}
-
-Result<std::optional<std::vector<std::string>>> optionalStrings(const JsonValue& object,
-                                                                std::string_view name) {
-  auto field = findField(object, name);
-  if (!field) return field.error();
-  if (*field == nullptr || (*field)->isNull()) return std::optional<std::vector<std::string>>();
-  if ((*field)->kind() != JsonValue::Kind::Array) return invalidType(**field, "a sequence");
-  std::vector<std::string> items;
-  for (const JsonValue& item : (*field)->items()) {
-    if (item.kind() != JsonValue::Kind::String) return invalidType(item, "a string");
-    items.push_back(item.asString());
-  }
-  return std::optional<std::vector<std::string>>(std::move(items));
-}
-
-Result<std::string> requiredString(const JsonValue& object, std::string_view name,
-                                   std::initializer_list<std::string_view> aliases) {
-  auto field = findField(object, name, aliases);
-  if (!field) return field.error();
-  if (*field == nullptr) return missingField(name);
-  if ((*field)->kind() != JsonValue::Kind::String) return invalidType(**field, "a string");
-  return (*field)->asString();
-}
-
 }  // namespace halvex::base
