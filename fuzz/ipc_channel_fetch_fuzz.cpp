@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "ipc/bridge.h"
 #include "ipc/channel.h"
+#include "ipc/command_args.h"
 #include "ipc/fake_webview_for_tests.h"
 
 namespace {
@@ -41,6 +43,11 @@ SchemeRequest post(std::string path, std::string body) {
   return request;
 }
 
+struct StreamArgs {
+  std::optional<Channel> onMessage;  // always there once decoded: the argument is required
+  static ArgFields<StreamArgs> fields() { return {arg(&StreamArgs::onMessage, "onMessage", channelType())}; }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CommandTable service;
   service.add("stream", [&payload](Request request, Responder responder) {
-    auto channel = request.channel("onMessage");
-    if (!channel) return responder.reject(channel.error());
+    auto args = decodeArgs(StreamArgs::fields(), request);
+    if (!args) return responder.reject(args.error());
+    const auto& channel = args->onMessage;
     channel->sendBytes(Bytes(payload.begin(), payload.end()));
     channel->send(Json(std::string(kInlineJsonLimit, 'j') + payload.substr(0, payload.size() / 2)));
     channel->end();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/startup/startup.h"
 #include "host/window_host.h"
 #include "ipc/channel.h"
+#include "ipc/command_args.h"
 
 namespace {
 
@@ -21,20 +23,28 @@ using namespace halvex;
 // Large enough for the benchmark's 10 MiB; the cap keeps a page from asking for more than it needs.
 constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{64} << 20;
 
-void stream(ipc::Request request, ipc::Responder responder) {
-  auto size = request.arg<std::uint64_t>("size");
-  if (!size) return responder.reject(size.error());
-  auto chunk = request.arg<std::uint64_t>("chunk");
-  if (!chunk) return responder.reject(chunk.error());
-  auto channel = request.channel("onEvent");
-  if (!channel) return responder.reject(channel.error());
-  if (*size > kMaxStreamBytes || *chunk == 0) return responder.reject("size or chunk out of range");
-  for (std::uint64_t sent = 0; sent < *size; sent += *chunk) {
-    ipc::Bytes message(static_cast<std::size_t>(std::min(*chunk, *size - sent)));
-    for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(sent + i);
-    channel->sendBytes(std::move(message));
+struct StreamArgs {
+  std::uint64_t size = 0;
+  std::uint64_t chunk = 0;
+  std::optional<ipc::Channel> onEvent;  // required: there once decoded
+  static ipc::ArgFields<StreamArgs> fields() {
+    return {ipc::arg(&StreamArgs::size, "size"), ipc::arg(&StreamArgs::chunk, "chunk"),
+            ipc::arg(&StreamArgs::onEvent, "onEvent", ipc::channelType())};
   }
-  channel->end();
+};
+
+void stream(ipc::Request request, ipc::Responder responder) {
+  auto args = ipc::decodeArgs(StreamArgs::fields(), request);
+  if (!args) return responder.reject(args.error());
+  const std::uint64_t size = args->size;
+  const std::uint64_t chunk = args->chunk;
+  if (size > kMaxStreamBytes || chunk == 0) return responder.reject("size or chunk out of range");
+  for (std::uint64_t sent = 0; sent < size; sent += chunk) {
+    ipc::Bytes message(static_cast<std::size_t>(std::min(chunk, size - sent)));
+    for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(sent + i);
+    args->onEvent->sendBytes(std::move(message));
+  }
+  args->onEvent->end();
   responder.resolve(nullptr);
 }
 

@@ -109,41 +109,4 @@ Result<const JsonValue*> findField(const JsonValue& object, std::string_view nam
   return found;
 }
 
-Result<std::optional<bool>> optionalBool(const JsonValue& object, std::string_view name,
-                                         std::initializer_list<std::string_view> aliases) {
-  const JsonValue* field = TRY(findField(object, name, aliases));
-  if (field == nullptr || field->isNull()) return std::optional<bool>();
-  if (field->kind() != JsonValue::Kind::Boolean) return invalidType(*field, "a boolean");
-  return std::optional<bool>(field->asBoolean());
-}
-
-Result<std::optional<std::string>> optionalString(const JsonValue& object, std::string_view name,
-                                                  std::initializer_list<std::string_view> aliases) {
-  const JsonValue* field = TRY(findField(object, name, aliases));
-  if (field == nullptr || field->isNull()) return std::optional<std::string>();
-  if (field->kind() != JsonValue::Kind::String) return invalidType(*field, "a string");
-  return std::optional<std::string>(field->asString());
-}
-
-Result<std::optional<std::vector<std::string>>> optionalStrings(const JsonValue& object,
-                                                                std::string_view name) {
-  const JsonValue* field = TRY(findField(object, name));
-  if (field == nullptr || field->isNull()) return std::optional<std::vector<std::string>>();
-  if (field->kind() != JsonValue::Kind::Array) return invalidType(*field, "a sequence");
-  std::vector<std::string> items;
-  for (const JsonValue& item : field->items()) {
-    if (item.kind() != JsonValue::Kind::String) return invalidType(item, "a string");
-    items.push_back(item.asString());
-  }
-  return std::optional<std::vector<std::string>>(std::move(items));
-}
-
-Result<std::string> requiredString(const JsonValue& object, std::string_view name,
-                                   std::initializer_list<std::string_view> aliases) {
-  const JsonValue* field = TRY(findField(object, name, aliases));
-  if (field == nullptr) return missingField(name);
-  if (field->kind() != JsonValue::Kind::String) return invalidType(*field, "a string");
-  return field->asString();
-}
-
 }  // namespace halvex::base

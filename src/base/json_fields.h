@@ -9,7 +9,6 @@
 
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,17 +40,6 @@ std::string expectedFieldList(const std::vector<std::string_view>& names);
 // absent (or when `object` is no object). A field given twice, under any mix of its names, is
 // "duplicate field `name`". Other members, repeated or not, are not looked at.
 Result<const JsonValue*> findField(const JsonValue& object, std::string_view name,
-                                   std::initializer_list<std::string_view> aliases = {});
-
-// Typed readers of an optional field: absent or null gives nullopt.
-Result<std::optional<bool>> optionalBool(const JsonValue& object, std::string_view name,
-                                         std::initializer_list<std::string_view> aliases = {});
-Result<std::optional<std::string>> optionalString(const JsonValue& object, std::string_view name,
-                                                  std::initializer_list<std::string_view> aliases = {});
-Result<std::optional<std::vector<std::string>>> optionalStrings(const JsonValue& object,
-                                                                std::string_view name);
-// A required string: absent gives "missing field `name`".
-Result<std::string> requiredString(const JsonValue& object, std::string_view name,
                                    std::initializer_list<std::string_view> aliases = {});
 
 }  // namespace halvex::base

@@ -72,23 +72,6 @@ TEST(JsonFields, a_field_given_twice_under_any_of_its_names_is_a_duplicate) {
   EXPECT_EQ(*absent, nullptr);
 }
 
-TEST(JsonFields, typed_readers_treat_null_as_absent_and_name_the_wrong_type) {
-  const JsonValue object =
-      tree(R"({"flag": true, "off": null, "text": "t", "list": ["a", "b"], "bad": 5, "badList": ["a", 1]})");
-  EXPECT_EQ(*optionalBool(object, "flag"), true);
-  EXPECT_EQ(*optionalBool(object, "off"), std::nullopt);
-  EXPECT_EQ(*optionalBool(object, "absent"), std::nullopt);
-  EXPECT_EQ(optionalBool(object, "text").error().message, R"(invalid type: string "t", expected a boolean)");
-  EXPECT_EQ(*optionalString(object, "text"), "t");
-  EXPECT_EQ(optionalString(object, "bad").error().message, "invalid type: integer `5`, expected a string");
-  EXPECT_EQ(*optionalStrings(object, "list"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(optionalStrings(object, "badList").error().message,
-            "invalid type: integer `1`, expected a string");
-  EXPECT_EQ(*requiredString(object, "text"), "t");
-  EXPECT_EQ(requiredString(object, "absent").error().message, "missing field `absent`");
-  EXPECT_EQ(requiredString(object, "off").error().message, "invalid type: null, expected a string");
-}
-
 TEST(JsonValue, converts_to_and_from_the_library_value) {
   const nlohmann::json value = nlohmann::json::parse(R"({"a": [1, -2, 2.5, "s", null, false], "b": {}})");
   EXPECT_EQ(JsonValue::fromJson(value).toJson(), value);

@@ -1,5 +1,6 @@
 #include "base/record_codec.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,42 @@ std::string forField(std::string_view field) {
 
 std::string invalidType(const JsonValue& value, std::string_view expected, std::string_view field) {
   return invalidType(value, expected).message + forField(field);
+}
+
+std::string invalidType(const nlohmann::json& value, std::string_view expected, std::string_view field) {
+  return invalidType(value, expected).message + forField(field);
+}
+
+const JsonValue* findMember(const JsonValue& value, std::string_view key) {
+  if (value.kind() != JsonValue::Kind::Object) return nullptr;
+  for (const auto& [name, member] : value.members()) {
+    if (name == key) return &member;
+  }
+  return nullptr;
+}
+
+Result<const JsonValue*> findFieldOf(const JsonValue& object, std::string_view name,
+                                     const std::vector<std::string_view>& aliases) {
+  const JsonValue* found = nullptr;
+  if (object.kind() != JsonValue::Kind::Object) return found;
+  for (const auto& [key, member] : object.members()) {
+    if (key != name && std::find(aliases.begin(), aliases.end(), key) == aliases.end()) continue;
+    if (found != nullptr) return duplicateField(name);
+    found = &member;
+  }
+  return found;
+}
+
+Result<const nlohmann::json*> findFieldOf(const nlohmann::json& object, std::string_view name,
+                                          const std::vector<std::string_view>& aliases) {
+  const nlohmann::json* found = findMember(object, name);
+  for (std::string_view alias : aliases) {
+    const nlohmann::json* under = findMember(object, alias);
+    if (under == nullptr) continue;
+    if (found != nullptr) return duplicateField(name);
+    found = under;
+  }
+  return found;
 }
 
 std::string invalidValue(const JsonValue& value, std::string_view expected, std::string_view field) {

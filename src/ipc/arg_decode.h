@@ -2,20 +2,23 @@
 // "invalid type: integer `5`, expected a string".
 //
 // `decodeJson<T>` covers the shapes commands take: strings, booleans, integers (range-checked), doubles,
-// any JSON, optionals (null -> empty), vectors and string-keyed maps of those. Services decode their own
-// records with a decoder of their own (`Result<T>(const Json&)`) passed to Request::arg.
+// any JSON, optionals (null -> empty), vectors and string-keyed maps of those. Records are tables of fields
+// (base/record_codec.h); jsonField() makes a field of one of these types.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "base/json_fields.h"
+#include "base/record_codec.h"
 #include "base/result.h"
 
 namespace halvex::ipc {
@@ -136,5 +139,31 @@ struct JsonDecoder<std::map<std::string, T>> {
     return out;
   }
 };
+
+// A field of a record over nlohmann::json (base/record_codec.h), read into `member` as decodeJson reads its
+// type (the optional's value type for an optional member), with the decoder's message as it is. Absent or
+// null keeps the member's default.
+template <class Member>
+struct MemberValue {
+  using type = Member;
+};
+template <class T>
+struct MemberValue<std::optional<T>> {
+  using type = T;
+};
+template <class Record, class Member>
+base::FieldCodec<Record, nlohmann::json> jsonField(Member Record::*member, std::string_view name,
+                                                   std::initializer_list<std::string_view> aliases = {}) {
+  return base::customField<Record, nlohmann::json>(
+      name,
+      [member](const nlohmann::json& value, Record& record) -> Result<void> {
+        if (value.is_null()) return {};
+        auto decoded = decodeJson<typename MemberValue<Member>::type>(value);
+        if (!decoded) return decoded.error();
+        record.*member = std::move(*decoded);
+        return {};
+      },
+      aliases);
+}
 
 }  // namespace halvex::ipc

@@ -31,7 +31,8 @@ class BridgeTest : public ::testing::Test {
     notification.add("fail", [](Request, Responder responder) { responder.reject("it failed"); });
     notification.add("throws", [](Request, Responder) -> void { throw std::runtime_error("thrown"); });
     notification.add("stream", [this](Request request, Responder responder) {
-      Result<Channel> channel = request.channel("onEvent");
+      Result<Channel> channel =
+          Channel::parse(std::get<Json>(request.body).value("onEvent", ""), request.webview, request.parked);
       if (!channel) return responder.reject(channel.error());
       channels.push_back(*channel);
       responder.resolve(nullptr);

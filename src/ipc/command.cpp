@@ -1,54 +1,10 @@
 #include "ipc/command.h"
 
-#include <algorithm>
 #include <atomic>
 
-#include "ipc/channel.h"
 #include "ipc/webview_port.h"
 
 namespace halvex::ipc {
-
-Result<const Json*> Request::findArg(std::string_view key, bool required) const {
-  if (declaredArgs) {
-    const auto spec = std::find_if(declaredArgs->begin(), declaredArgs->end(),
-                                   [key](const ArgSpec& declared) { return declared.key == key; });
-    if (spec == declaredArgs->end()) {
-      return fail("command " + shortCommand + " reads key " + std::string(key) +
-                  ", which it does not declare");
-    }
-    if (spec->required != required) {
-      return fail("command " + shortCommand + " reads key " + std::string(key) + " as " +
-                  (required ? "required" : "optional") + ", which it declares " +
-                  (spec->required ? "required" : "optional"));
-    }
-  }
-  if (std::holds_alternative<Bytes>(body)) {
-    return fail("command " + shortCommand + " expected a value for key " + std::string(key) +
-                " but the IPC call used a bytes payload");
-  }
-  const Json& json = std::get<Json>(body);
-  if (json.is_object()) {
-    auto it = json.find(key);
-    if (it != json.end()) return &*it;
-  }
-  if (required) return fail("command " + shortCommand + " missing required key " + std::string(key));
-  return static_cast<const Json*>(nullptr);
-}
-
-Error Request::invalidArg(std::string_view key, const Error& decoderError) const {
-  return fail("invalid args `" + std::string(key) + "` for command `" + shortCommand +
-              "`: " + decoderError.message);
-}
-
-Result<Channel> Request::channel(std::string_view key) const {
-  Result<const Json*> found = findArg(key, true);
-  if (!found) return found.error();
-  const Json& value = **found;
-  // A channel that is not even a string is reported with its JSON text, so the page sees what it sent.
-  std::string text = value.is_string() ? value.get<std::string>()
-                                       : value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  return Channel::parse(text, webview, parked);
-}
 
 void Request::evaluateScript(std::string script) const {
   if (!webview) return;

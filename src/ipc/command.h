@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "ipc/arg_decode.h"
 #include "ipc/http_headers.h"
 
 namespace halvex::policy {
@@ -40,9 +39,9 @@ class Channel;
 class ParkedPayloads;
 class WebViewPort;
 
-// One argument of a command as its row declares it (services/command_table.h): the key the page sends, the
-// value's type as the shipped permission surface names it, and whether the page must send it; for an
-// optional argument, what its absence means.
+// One argument of a command as its row declares it (services/command_table.h, derived from the command's
+// argument record, ipc/command_args.h): the key the page sends, the value's type as the shipped permission
+// surface names it, and whether the page must send it; for an optional argument, what its absence means.
 struct ArgSpec {
   std::string_view key;
   std::string_view type;
@@ -59,6 +58,7 @@ struct Request {
   std::string command;
   // The command part ("notify"); the full name for an application command. Argument errors name it.
   std::string shortCommand;
+  // Handlers receive it decoded, as their command's argument record (ipc/command_args.h).
   Body body = Json::object();
   // All request headers: the HTTP headers on the custom scheme, `options.headers` on the message handler.
   Headers headers;
@@ -72,58 +72,10 @@ struct Request {
   std::shared_ptr<WebViewPort> webview;
   // The table of parked channel payloads (null in unit tests that use no channel).
   std::shared_ptr<ParkedPayloads> parked;
-  // The arguments the command's row declares. A handler reads only those, each as declared (required or
-  // optional); reading another is a fault of the handler, answered as an error. Null: nothing is checked
-  // (calls that reach a handler without a row).
-  std::shared_ptr<const std::vector<ArgSpec>> declaredArgs;
-
-  // Argument access by key. The four failures, as the page receives them:
-  //   raw body:       "command {command} expected a value for key {key} but the IPC call used a bytes
-  //                   payload"
-  //   missing (req.): "command {command} missing required key {key}"
-  //   wrong shape:    "invalid args `{key}` for command `{command}`: {decoder message}"
-  //   bad channel:    "invalid channel value `{value}`, expected a string in the `__CHANNEL__:ID` format"
-  // A body that is not a JSON object counts as having no keys.
-  template <class T>
-  Result<T> arg(std::string_view key) const {
-    return arg<T>(key, decodeJson<T>);
-  }
-  template <class T>
-  Result<std::optional<T>> optionalArg(std::string_view key) const {
-    return optionalArg<T>(key, decodeJson<T>);
-  }
-  // With a decoder of the service's own: Result<T> decode(const Json&).
-  template <class T, class Decoder>
-  Result<T> arg(std::string_view key, Decoder&& decode) const {
-    Result<const Json*> found = findArg(key, true);
-    if (!found) return found.error();
-    return withArgContext<T>(key, decode(**found));
-  }
-  template <class T, class Decoder>
-  Result<std::optional<T>> optionalArg(std::string_view key, Decoder&& decode) const {
-    Result<const Json*> found = findArg(key, false);
-    if (!found) return found.error();
-    if (*found == nullptr) return std::optional<T>();
-    Result<T> value = withArgContext<T>(key, decode(**found));
-    if (!value) return value.error();
-    return std::optional<T>(std::move(*value));
-  }
-  // A required channel argument ("__CHANNEL__:{id}"), bound to the calling web view.
-  Result<Channel> channel(std::string_view key) const;
 
   // Any thread. Evaluates `script` in the calling page on the main thread; no-op without a web view, or
   // once the web view shows another page.
   void evaluateScript(std::string script) const;
-
- private:
-  // The value under `key`; nullptr when it is absent and `required` is false.
-  Result<const Json*> findArg(std::string_view key, bool required) const;
-  template <class T>
-  Result<T> withArgContext(std::string_view key, Result<T> decoded) const {
-    if (decoded) return decoded;
-    return invalidArg(key, decoded.error());
-  }
-  Error invalidArg(std::string_view key, const Error& decoderError) const;
 };
 
 // Exactly one of: a JSON result (its text), a raw-bytes result, an error value (its JSON text).

@@ -2,6 +2,7 @@
 
 #include "base/json_fields.h"
 #include "base/json_reader.h"
+#include "base/record_codec.h"
 #include "release/errors.h"
 #include "release/rfc3339.h"
 
@@ -34,41 +35,105 @@ Result<url::Url> readUrl(const JsonValue& value) {
   return url::parse(value.asString());
 }
 
-Result<PlatformEntry> readPlatformEntry(const JsonValue& entry) {
-  if (entry.kind() != JsonValue::Kind::Object)
-    return base::invalidType(entry, "struct ReleaseManifestPlatform");
-  auto urlField = base::findField(entry, "url");
-  if (!urlField) return urlField.error();
-  if (*urlField == nullptr) return base::missingField("url");
-  auto parsedUrl = readUrl(**urlField);
-  if (!parsedUrl) return parsedUrl.error();
-  auto signature = base::requiredString(entry, "signature");
-  if (!signature) return signature.error();
-  return PlatformEntry{std::move(*parsedUrl), std::move(*signature)};
+Result<std::string> readString(const JsonValue& value) {
+  if (value.kind() != JsonValue::Kind::String) return base::invalidType(value, "a string");
+  return value.asString();
 }
 
-Result<std::optional<std::map<std::string, PlatformEntry>>> readPlatforms(const JsonValue& manifest) {
-  using Platforms = std::optional<std::map<std::string, PlatformEntry>>;
-  auto field = base::findField(manifest, "platforms");
-  if (!field) return field.error();
-  if (*field == nullptr || (*field)->isNull()) return Platforms();
-  if ((*field)->kind() != JsonValue::Kind::Object) return base::invalidType(**field, "a map");
+// An optional text: absent or null leaves none.
+template <class Record>
+base::FieldCodec<Record, JsonValue> optionalText(std::optional<std::string> Record::*member,
+                                                 std::string_view name) {
+  return base::customField<Record, JsonValue>(
+      name, [member](const JsonValue& value, Record& record) -> Result<void> {
+        if (value.isNull()) return {};
+        auto text = readString(value);
+        if (!text) return text.error();
+        record.*member = std::move(*text);
+        return {};
+      });
+}
+
+Result<PlatformEntry> readPlatformEntry(const JsonValue& entry) {
+  static const std::vector<base::FieldCodec<PlatformEntry, JsonValue>> kFields = {
+      base::requiredCustomField<PlatformEntry, JsonValue>(
+          "url",
+          [](const JsonValue& value, PlatformEntry& out) -> Result<void> {
+            auto parsed = readUrl(value);
+            if (!parsed) return parsed.error();
+            out.url = std::move(*parsed);
+            return {};
+          }),
+      base::requiredCustomField<PlatformEntry, JsonValue>(
+          "signature",
+          [](const JsonValue& value, PlatformEntry& out) -> Result<void> {
+            auto text = readString(value);
+            if (!text) return text.error();
+            out.signature = std::move(*text);
+            return {};
+          }),
+  };
+  if (entry.kind() != JsonValue::Kind::Object)
+    return base::invalidType(entry, "struct ReleaseManifestPlatform");
+  PlatformEntry platform;
+  if (auto read = base::decodeFields(entry, kFields, platform); !read) return read.error();
+  return platform;
+}
+
+Result<void> readPlatforms(const JsonValue& value, ReleaseManifest& release) {
+  if (value.isNull()) return {};
+  if (value.kind() != JsonValue::Kind::Object) return base::invalidType(value, "a map");
   std::map<std::string, PlatformEntry> platforms;
   // Every entry must be well-formed, a repeated key's too; the last one given is the one kept.
-  for (const auto& [key, entry] : (*field)->members()) {
+  for (const auto& [key, entry] : value.members()) {
     auto read = readPlatformEntry(entry);
     if (!read) return read.error();
     platforms.insert_or_assign(key, std::move(*read));
   }
-  return Platforms(std::move(platforms));
+  release.platforms = std::move(platforms);
+  return {};
 }
 
-Result<base::Version> readVersion(const JsonValue& manifest) {
-  auto text = base::requiredString(manifest, "version", {"name"});
+Result<void> readVersion(const JsonValue& value, ReleaseManifest& release) {
+  auto text = readString(value);
   if (!text) return text.error();
   std::string_view trimmed = *text;
   while (trimmed.starts_with('v')) trimmed.remove_prefix(1);
-  return base::parseVersion(trimmed);
+  auto version = base::parseVersion(trimmed);
+  if (!version) return version.error();
+  release.version = std::move(*version);
+  return {};
+}
+
+Result<void> readPubDate(const JsonValue& value, ReleaseManifest& release) {
+  if (value.isNull()) return {};
+  auto text = readString(value);
+  if (!text) return text.error();
+  auto valid = validateRfc3339(*text);
+  if (!valid) return fail(errors::invalidPubDate(valid.error().message));
+  release.pubDate = std::move(*text);
+  return {};
+}
+
+Result<void> readReleaseUrl(const JsonValue& value, ReleaseManifest& release) {
+  if (value.isNull()) return {};
+  auto parsed = readUrl(value);
+  if (!parsed) return parsed.error();
+  release.url = std::move(*parsed);
+  return {};
+}
+
+const std::vector<base::FieldCodec<ReleaseManifest, JsonValue>>& manifestFields() {
+  using R = ReleaseManifest;
+  static const std::vector<base::FieldCodec<R, JsonValue>> kFields = {
+      base::requiredCustomField<R, JsonValue>("version", readVersion, {"name"}),
+      optionalText(&R::notes, "notes"),
+      base::customField<R, JsonValue>("pub_date", readPubDate),
+      base::customField<R, JsonValue>("platforms", readPlatforms),
+      base::customField<R, JsonValue>("url", readReleaseUrl),
+      optionalText(&R::signature, "signature"),
+  };
+  return kFields;
 }
 
 }  // namespace
@@ -87,36 +152,7 @@ Result<ReleaseManifest> readManifest(const JsonValue& manifest) {
   if (manifest.kind() != JsonValue::Kind::Object) return base::invalidType(manifest, "struct RemoteRelease");
 
   ReleaseManifest release;
-  auto version = readVersion(manifest);
-  if (!version) return version.error();
-  release.version = std::move(*version);
-
-  auto notes = base::optionalString(manifest, "notes");
-  if (!notes) return notes.error();
-  release.notes = std::move(*notes);
-
-  auto pubDate = base::optionalString(manifest, "pub_date");
-  if (!pubDate) return pubDate.error();
-  if (*pubDate) {
-    auto valid = validateRfc3339(**pubDate);
-    if (!valid) return fail(errors::invalidPubDate(valid.error().message));
-  }
-  release.pubDate = std::move(*pubDate);
-
-  auto platforms = readPlatforms(manifest);
-  if (!platforms) return platforms.error();
-  release.platforms = std::move(*platforms);
-
-  auto urlField = base::findField(manifest, "url");
-  if (!urlField) return urlField.error();
-  if (*urlField != nullptr && !(*urlField)->isNull()) {
-    auto parsedUrl = readUrl(**urlField);
-    if (!parsedUrl) return parsedUrl.error();
-    release.url = std::move(*parsedUrl);
-  }
-  auto signature = base::optionalString(manifest, "signature");
-  if (!signature) return signature.error();
-  release.signature = std::move(*signature);
+  if (auto read = base::decodeFields(manifest, manifestFields(), release); !read) return read.error();
 
   if (!release.platforms) {
     if (!release.url) return fail(std::string(errors::kUrlNotSet));

@@ -1,22 +1,29 @@
 // A service's commands as one declarative table, and what is derived from it.
 //
-// Every service lists each command of its permission manifest in one table: the command name, the arguments
-// the page sends, its handler, and whether the built-in policy grants it to the workspace's pages and why.
-// The dispatcher's command table and the policy's catalogue and grants are all derived from these rows, so a
-// new command is one row in its service's folder. The permission that allows a command is named after it
-// (allowPermission). The shipped permission surface (app/policy/shipped_surface.txt) lists every row with
-// its arguments, and the page library's test holds each call the library makes to them.
+// Every service lists each command of its permission manifest in one table: the command name, its handler,
+// and whether the built-in policy grants it to the workspace's pages and why. A handler names its argument
+// record (ipc/command_args.h), which declares once each key the page sends, with its type and whether it
+// is required; the dispatcher decodes every call with it before the handler runs, and the row's argument
+// list is derived from it. The dispatcher's command table and the policy's catalogue and grants are all
+// derived from these rows, so a new command is one row, its argument record and its handler, in its
+// service's folder. The permission that allows a command is named after it (allowPermission). The shipped
+// permission surface (app/policy/shipped_surface.txt) lists every row with its arguments, and the page
+// library's test holds each call the library makes to them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "ipc/command.h"
+#include "ipc/command_args.h"
 
 namespace halvex::services {
 
@@ -46,12 +53,19 @@ constexpr BuiltInGrant refusedBecause(std::string_view reason) {
   return {false, std::nullopt, reason};
 }
 
-// A handler, given the service's command state (`Env`, one object shared by all its commands).
-template <class Env>
-using CommandHandler = void (*)(const std::shared_ptr<Env>& env, ipc::Request request,
+// A handler, given the service's command state (`Env`, one object shared by all its commands) and the call's
+// arguments decoded as its record (`ArgsParam` is the record, or a const reference to it for a handler
+// that only reads it); the dispatcher has answered a call whose arguments do not decode.
+template <class Env, class ArgsParam>
+using CommandHandler = void (*)(const std::shared_ptr<Env>& env, ArgsParam args, ipc::Request request,
                                 ipc::Responder responder);
+// A handler of a command that takes no arguments.
+template <class Env>
+using PlainHandler = void (*)(const std::shared_ptr<Env>& env, ipc::Request request,
+                              ipc::Responder responder);
 
-// A required argument of `type`, and an optional one, with what its absence means.
+// The arguments of a command this platform does not offer, which no handler reads: a required one of `type`,
+// and an optional one, with what its absence means.
 constexpr ipc::ArgSpec argument(std::string_view key, std::string_view type) {
   return {key, type, true, {}};
 }
@@ -60,15 +74,62 @@ constexpr ipc::ArgSpec optionalArgument(std::string_view key, std::string_view t
   return {key, type, false, whenAbsent};
 }
 
+// A command of the manifest that this platform does not implement: the permission stays in the manifest,
+// with the arguments a page would send, and the dispatcher answers "Command {name} not found".
+struct NotOffered {
+  std::vector<ipc::ArgSpec> args;
+};
+inline NotOffered notOffered(std::vector<ipc::ArgSpec> args = {}) {
+  return {std::move(args)};
+}
+
+// What a row runs: its arguments, and the handler they are decoded for.
+template <class Env>
+class RowCommand {
+ public:
+  // The dispatcher's handler of the command, bound to the service's state.
+  using Bind = std::function<ipc::Handler(std::shared_ptr<Env>)>;
+
+  RowCommand(NotOffered command) : args_(std::move(command.args)) {}  // NOLINT(google-explicit-constructor)
+  RowCommand(std::vector<ipc::ArgSpec> args, Bind bind) : args_(std::move(args)), bind_(std::move(bind)) {}
+
+  const std::vector<ipc::ArgSpec>& args() const { return args_; }
+  bool offered() const { return static_cast<bool>(bind_); }
+  ipc::Handler bind(std::shared_ptr<Env> env) const { return bind_(std::move(env)); }
+
+ private:
+  std::vector<ipc::ArgSpec> args_;
+  Bind bind_;
+};
+
+// The row of a handler: its arguments are `Args::fields()`, decoded before it is called.
+template <class Env, class ArgsParam>
+RowCommand<Env> handledBy(CommandHandler<Env, ArgsParam> handler) {
+  using Args = std::remove_cvref_t<ArgsParam>;
+  auto fields = std::make_shared<const ipc::ArgFields<Args>>(Args::fields());
+  return {ipc::argSpecs(*fields), [fields, handler](std::shared_ptr<Env> env) -> ipc::Handler {
+            return [fields, handler, env = std::move(env)](ipc::Request request, ipc::Responder responder) {
+              Result<Args> args = ipc::decodeArgs(*fields, request);
+              if (!args) return responder.reject(args.error());
+              handler(env, std::move(*args), std::move(request), std::move(responder));
+            };
+          }};
+}
+template <class Env>
+RowCommand<Env> handledBy(PlainHandler<Env> handler) {
+  return {{}, [handler](std::shared_ptr<Env> env) -> ipc::Handler {
+            return [handler, env = std::move(env)](ipc::Request request, ipc::Responder responder) {
+              handler(env, std::move(request), std::move(responder));
+            };
+          }};
+}
+
 template <class Env>
 struct CommandRow {
   // The page calls it as "plugin:{service}|{name}".
   std::string_view name;
-  // What the page sends, in the order the handler reads it. The handler reads nothing else.
-  std::vector<ipc::ArgSpec> args = {};
-  // Null for a command of the manifest that this platform does not implement: the permission stays in the
-  // manifest, and the dispatcher answers "Command {name} not found".
-  CommandHandler<Env> handler = nullptr;
+  // handledBy(handler), or notOffered(arguments).
+  RowCommand<Env> command;
   BuiltInGrant builtIn;
 };
 
@@ -121,22 +182,16 @@ template <class Env>
 std::vector<CommandPermission> commandPermissions(const CommandRows<Env>& rows) {
   std::vector<CommandPermission> out;
   out.reserve(rows.size());
-  for (const CommandRow<Env>& row : rows) out.push_back({row.name, row.builtIn, row.args});
+  for (const CommandRow<Env>& row : rows) out.push_back({row.name, row.builtIn, row.command.args()});
   return out;
 }
 
-// The dispatcher's table: every row that has a handler, bound to `env`.
+// The dispatcher's table: every offered row, bound to `env`.
 template <class Env>
 ipc::CommandTable bindCommands(const CommandRows<Env>& rows, std::shared_ptr<Env> env) {
   ipc::CommandTable table;
   for (const CommandRow<Env>& row : rows) {
-    if (row.handler == nullptr) continue;
-    table.add(std::string(row.name), [env, handler = row.handler,
-                                      args = std::make_shared<const std::vector<ipc::ArgSpec>>(row.args)](
-                                         ipc::Request request, ipc::Responder responder) {
-      request.declaredArgs = args;
-      handler(env, std::move(request), std::move(responder));
-    });
+    if (row.command.offered()) table.add(std::string(row.name), row.command.bind(env));
   }
   return table;
 }

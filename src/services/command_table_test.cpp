@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace halvex::services {
@@ -20,11 +20,11 @@ void record(const std::shared_ptr<Calls>& calls, ipc::Request request, ipc::Resp
 
 const CommandRows<Calls>& rows() {
   static const CommandRows<Calls> kRows = {
-      {.name = "first", .handler = record, .builtIn = grantedBecause("the page needs it")},
+      {.name = "first", .command = handledBy(record), .builtIn = grantedBecause("the page needs it")},
       {.name = "not_here",
-       .handler = nullptr,
+       .command = notOffered({argument("url", "string")}),
        .builtIn = grantedWithin({.key = "url", .path = "/some/*"}, "only some addresses")},
-      {.name = "second", .handler = record, .builtIn = refusedBecause("native only")},
+      {.name = "second", .command = handledBy(record), .builtIn = refusedBecause("native only")},
   };
   return kRows;
 }
@@ -46,57 +46,57 @@ TEST(CommandTable, BindsEveryRowWithAHandlerToTheSharedStateAndLeavesTheOthersUn
   EXPECT_EQ(calls->seen, (std::vector<std::string>{"second", "first"}));
 }
 
-// Reads `key` as required or optional and answers what it found, or the fault.
-template <bool Required>
-void readKey(const std::shared_ptr<Calls>&, ipc::Request request, ipc::Responder responder) {
-  const std::string key = std::get<ipc::Json>(request.body).value("read", "");
-  if constexpr (Required) {
-    auto value = request.arg<std::string>(key);
-    if (!value) return responder.reject(value.error());
-    responder.resolve(*value);
-  } else {
-    auto value = request.optionalArg<std::string>(key);
-    if (!value) return responder.reject(value.error());
-    responder.resolve(value->value_or("absent"));
+struct OpenArgs {
+  std::string path;
+  std::optional<std::string> with;
+  static ipc::ArgFields<OpenArgs> fields() {
+    return {ipc::arg(&OpenArgs::path, "path"), ipc::optionalArg(&OpenArgs::with, "with", "the default")};
   }
+};
+
+// Answers what it was given.
+void open(const std::shared_ptr<Calls>& calls, const OpenArgs& args, ipc::Request, ipc::Responder responder) {
+  calls->seen.push_back(args.path);
+  responder.resolve(args.path + " with " + args.with.value_or("-"));
 }
 
-TEST(CommandTable, AHandlerReadsOnlyTheArgumentsItsRowDeclaresEachAsDeclared) {
+TEST(CommandTable, AHandlerReceivesItsArgumentsDecodedAsTheRecordItsRowDeclares) {
   static const CommandRows<Calls> kRows = {
-      {.name = "required",
-       .args = {argument("read", "string"), argument("path", "string"),
-                optionalArgument("with", "string", "-")},
-       .handler = readKey<true>,
-       .builtIn = refusedBecause("-")},
-      {.name = "optional",
-       .args = {argument("read", "string"), argument("path", "string"),
-                optionalArgument("with", "string", "-")},
-       .handler = readKey<false>,
-       .builtIn = refusedBecause("-")},
+      {.name = "open", .command = handledBy(open), .builtIn = refusedBecause("-")},
   };
-  const ipc::CommandTable table = bindCommands(kRows, std::make_shared<Calls>());
+  auto calls = std::make_shared<Calls>();
+  const ipc::CommandTable table = bindCommands(kRows, calls);
   const struct {
-    const char* command;
-    const char* key;
+    ipc::Json body;
     const char* page;  // what the page receives: the value's text or the error
   } cases[] = {
-      {"required", "path", "/a"},
-      {"optional", "with", "absent"},
-      {"required", "file", "command required reads key file, which it does not declare"},
-      {"optional", "file", "command optional reads key file, which it does not declare"},
-      {"required", "with", "command required reads key with as required, which it declares optional"},
-      {"optional", "path", "command optional reads key path as optional, which it declares required"},
+      {{{"path", "/a"}}, "/a with -"},
+      {{{"path", "/a"}, {"with", "x"}, {"unread", true}}, "/a with x"},
+      {{{"with", "x"}}, "command open missing required key path"},
+      {{{"path", "/a"}, {"with", 1}},
+       "invalid args `with` for command `open`: invalid type: integer `1`, expected a string"},
   };
   for (const auto& c : cases) {
     ipc::Request request;
-    request.shortCommand = c.command;
-    request.body = ipc::Json{{"read", c.key}, {"path", "/a"}};
+    request.shortCommand = "open";
+    request.body = c.body;
     std::string answer;
-    (*table.find(c.command))(std::move(request), ipc::Responder(c.command, [&](const ipc::Answer& given) {
-                               answer = ipc::Json::parse(given.json).get<std::string>();
-                             }));
-    EXPECT_EQ(answer, c.page) << c.command << " " << c.key;
+    (*table.find("open"))(std::move(request), ipc::Responder("open", [&](const ipc::Answer& given) {
+                            answer = ipc::Json::parse(given.json).get<std::string>();
+                          }));
+    EXPECT_EQ(answer, c.page) << c.body.dump();
   }
+  // A call whose arguments do not decode never reaches the handler.
+  EXPECT_EQ(calls->seen, (std::vector<std::string>{"/a", "/a"}));
+
+  const std::vector<CommandPermission> permissions = commandPermissions(kRows);
+  ASSERT_EQ(permissions.front().args.size(), 2u);
+  EXPECT_EQ(permissions.front().args[0].key, "path");
+  EXPECT_EQ(permissions.front().args[0].type, "string");
+  EXPECT_TRUE(permissions.front().args[0].required);
+  EXPECT_EQ(permissions.front().args[1].key, "with");
+  EXPECT_FALSE(permissions.front().args[1].required);
+  EXPECT_EQ(permissions.front().args[1].whenAbsent, "the default");
 }
 
 TEST(CommandTable, ThePolicyViewKeepsEveryRowInOrderWithItsGrant) {

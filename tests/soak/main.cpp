@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "fast_clock.h"
 #include "host/window_host.h"
 #include "ipc/channel.h"
+#include "ipc/command_args.h"
 #include "tests/e2e/test_policy/test_policy.h"
 
 namespace {
@@ -26,16 +28,24 @@ using namespace halvex;
 
 constexpr std::uint64_t kMaxMessageBytes = std::uint64_t{1} << 20;
 
+struct StreamArgs {
+  std::uint64_t size = 0;
+  std::optional<ipc::Channel> onEvent;  // required: there once decoded
+  static ipc::ArgFields<StreamArgs> fields() {
+    return {ipc::arg(&StreamArgs::size, "size"),
+            ipc::arg(&StreamArgs::onEvent, "onEvent", ipc::channelType())};
+  }
+};
+
 void stream(ipc::Request request, ipc::Responder responder) {
-  auto size = request.arg<std::uint64_t>("size");
-  if (!size) return responder.reject(size.error());
-  if (*size > kMaxMessageBytes) return responder.reject("size out of range");
-  auto channel = request.channel("onEvent");
-  if (!channel) return responder.reject(channel.error());
-  ipc::Bytes message(static_cast<std::size_t>(*size));
-  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(*size + i);
-  channel->sendBytes(std::move(message));
-  channel->end();
+  auto args = ipc::decodeArgs(StreamArgs::fields(), request);
+  if (!args) return responder.reject(args.error());
+  const std::uint64_t size = args->size;
+  if (size > kMaxMessageBytes) return responder.reject("size out of range");
+  ipc::Bytes message(static_cast<std::size_t>(size));
+  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(size + i);
+  args->onEvent->sendBytes(std::move(message));
+  args->onEvent->end();
   responder.resolve(nullptr);
 }
 

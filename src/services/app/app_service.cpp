@@ -6,6 +6,8 @@ namespace halvex::app_info {
 namespace {
 
 using services::argument;
+using services::handledBy;
+using services::notOffered;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the workspace does not need the shell's identity";
@@ -33,34 +35,28 @@ void bridgeVersionCommand(const std::shared_ptr<CommandState>& state, ipc::Reque
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "app_hide", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "app_show", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "bundle_type", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "default_window_icon", .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "app_hide", .command = notOffered(), .builtIn = refusedBecause(kReason)},
+    {.name = "app_show", .command = notOffered(), .builtIn = refusedBecause(kReason)},
+    {.name = "bundle_type", .command = notOffered(), .builtIn = refusedBecause(kReason)},
+    {.name = "default_window_icon", .command = notOffered(), .builtIn = refusedBecause(kReason)},
     {.name = "exit",
-     .args = {argument("code", "i32")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "fetch_data_store_identifiers", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "identifier", .handler = identifierCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "name", .handler = nameCommand, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("code", "i32")}), .builtIn = refusedBecause(kReason)},
+    {.name = "fetch_data_store_identifiers", .command = notOffered(), .builtIn = refusedBecause(kReason)},
+    {.name = "identifier", .command = handledBy(identifierCommand), .builtIn = refusedBecause(kReason)},
+    {.name = "name", .command = handledBy(nameCommand), .builtIn = refusedBecause(kReason)},
     {.name = "register_listener",
-     .args = {argument("event", "string"), argument("handler", "channel")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("event", "string"), argument("handler", "channel")}), .builtIn = refusedBecause(kReason)},
     {.name = "remove_data_store",
-     .args = {argument("uuid", "16 bytes")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("uuid", "16 bytes")}), .builtIn = refusedBecause(kReason)},
     {.name = "remove_listener",
-     .args = {argument("event", "string"), argument("channelId", "u32")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("event", "string"), argument("channelId", "u32")}), .builtIn = refusedBecause(kReason)},
     {.name = "set_app_theme",
-     .args = {argument("theme", "theme or null")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("theme", "theme or null")}), .builtIn = refusedBecause(kReason)},
     {.name = "set_dock_visibility",
-     .args = {argument("visible", "boolean")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "supports_multiple_windows", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "bridge_version", .handler = bridgeVersionCommand, .builtIn = refusedBecause(kReason)},
-    {.name = "version", .handler = versionCommand, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("visible", "boolean")}), .builtIn = refusedBecause(kReason)},
+    {.name = "supports_multiple_windows", .command = notOffered(), .builtIn = refusedBecause(kReason)},
+    {.name = "bridge_version", .command = handledBy(bridgeVersionCommand), .builtIn = refusedBecause(kReason)},
+    {.name = "version", .command = handledBy(versionCommand), .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }

@@ -4,8 +4,7 @@
 
 namespace halvex::dialog {
 
-using services::argument;
-using services::optionalArgument;
+using services::handledBy;
 using services::refusedBecause;
 
 // The workspace shows its own in-page dialogs. The native ones belong to the update flow, which calls the
@@ -16,17 +15,11 @@ constexpr std::string_view kNativeOnly = "native dialogs are for the update flow
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "message",
-     .args = {argument("message", "string"),
-              optionalArgument("title", "string or null", "the application's name"),
-              optionalArgument("kind", "string or null", "info"),
-              optionalArgument("buttons", "button set or null", "a single OK button")},
-     .handler = messageCommand, .builtIn = refusedBecause(kNativeOnly)},
+     .command = handledBy(messageCommand), .builtIn = refusedBecause(kNativeOnly)},
     {.name = "open",
-     .args = {argument("options", "open options")},
-     .handler = openCommand, .builtIn = refusedBecause(kNativeOnly)},
+     .command = handledBy(openCommand), .builtIn = refusedBecause(kNativeOnly)},
     {.name = "save",
-     .args = {argument("options", "save options")},
-     .handler = saveCommand, .builtIn = refusedBecause(kNativeOnly)},
+     .command = handledBy(saveCommand), .builtIn = refusedBecause(kNativeOnly)},
   };
   return kRows;
 }

@@ -8,20 +8,6 @@ namespace halvex::dialog {
 
 namespace {
 
-// An optional argument: absent and null both mean none, as the page's dialog module may send either.
-template <class T, class Decode>
-Result<std::optional<T>> optionalArgument(const ipc::Request& request, std::string_view key, Decode decode) {
-  auto found = request.optionalArg<std::optional<T>>(
-      key, [&](const nlohmann::json& value) -> Result<std::optional<T>> {
-        if (value.is_null()) return std::optional<T>();
-        Result<T> decoded = decode(value);
-        if (!decoded) return decoded.error();
-        return std::optional<T>(std::move(*decoded));
-      });
-  if (!found) return found.error();
-  return found->value_or(std::nullopt);
-}
-
 void answerFileCommand(const std::shared_ptr<CommandState>& state, FileRequest fileRequest,
                        const ipc::Request& request, ipc::Responder responder, FileAccessScope::Reach reach,
                        bool asList) {
@@ -36,21 +22,32 @@ void answerFileCommand(const std::shared_ptr<CommandState>& state, FileRequest f
 
 }  // namespace
 
-void messageCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                    ipc::Responder responder) {
-  auto message = request.arg<std::string>("message");
-  if (!message) return responder.reject(message.error());
-  auto title = optionalArgument<std::string>(request, "title", ipc::decodeJson<std::string>);
-  if (!title) return responder.reject(title.error());
-  auto kind = optionalArgument<std::string>(request, "kind", ipc::decodeJson<std::string>);
-  if (!kind) return responder.reject(kind.error());
-  auto buttons = optionalArgument<ButtonSet>(request, "buttons", decodeButtonSet);
-  if (!buttons) return responder.reject(buttons.error());
+ipc::ArgFields<MessageArgs> MessageArgs::fields() {
+  const auto text = ipc::orNull("string or null", ipc::standardType<std::string>());
+  return {ipc::arg(&MessageArgs::message, "message"),
+          ipc::optionalArg(&MessageArgs::title, "title", "the application's name", text),
+          ipc::optionalArg(&MessageArgs::kind, "kind", "info", text),
+          ipc::optionalArg(
+              &MessageArgs::buttons, "buttons", "a single OK button",
+              ipc::orNull("button set or null", ipc::argType<ButtonSet>("button set", decodeButtonSet)))};
+}
 
-  MessageRequest dialog = state->dialogs->messageDialog(std::move(*message));
-  if (*title) dialog.title = std::move(**title);
-  if (*kind) dialog.kind = kindFromText(**kind);
-  if (*buttons) dialog.buttons = std::move(**buttons);
+ipc::ArgFields<OpenArgs> OpenArgs::fields() {
+  return {
+      ipc::arg(&OpenArgs::options, "options", ipc::argType<OpenOptions>("open options", decodeOpenOptions))};
+}
+
+ipc::ArgFields<SaveArgs> SaveArgs::fields() {
+  return {
+      ipc::arg(&SaveArgs::options, "options", ipc::argType<SaveOptions>("save options", decodeSaveOptions))};
+}
+
+void messageCommand(const std::shared_ptr<CommandState>& state, MessageArgs args, ipc::Request request,
+                    ipc::Responder responder) {
+  MessageRequest dialog = state->dialogs->messageDialog(std::move(args.message));
+  if (args.title) dialog.title = std::move(*args.title);
+  if (args.kind) dialog.kind = kindFromText(*args.kind);
+  if (args.buttons) dialog.buttons = std::move(*args.buttons);
   dialog.parent = request.windowLabel;
   state->dialogs->showWithResult(std::move(dialog),
                                  [responder = std::move(responder)](const DialogAnswer& answer) {
@@ -58,21 +55,20 @@ void messageCommand(const std::shared_ptr<CommandState>& state, ipc::Request req
                                  });
 }
 
-void openCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  auto options = request.arg<OpenOptions>("options", decodeOpenOptions);
-  if (!options) return responder.reject(options.error());
+void openCommand(const std::shared_ptr<CommandState>& state, const OpenArgs& args, ipc::Request request,
+                 ipc::Responder responder) {
+  const OpenOptions& options = args.options;
   using Reach = FileAccessScope::Reach;
-  const Reach reach = !options->directory  ? Reach::File
-                      : options->recursive ? Reach::FolderSubtree
-                                           : Reach::FolderContent;
-  answerFileCommand(state, openRequest(*options), request, std::move(responder), reach, options->multiple);
+  const Reach reach = !options.directory  ? Reach::File
+                      : options.recursive ? Reach::FolderSubtree
+                                          : Reach::FolderContent;
+  answerFileCommand(state, openRequest(options), request, std::move(responder), reach, options.multiple);
 }
 
-void saveCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  auto options = request.arg<SaveOptions>("options", decodeSaveOptions);
-  if (!options) return responder.reject(options.error());
-  answerFileCommand(state, saveRequest(*options), request, std::move(responder), FileAccessScope::Reach::File,
-                    false);
+void saveCommand(const std::shared_ptr<CommandState>& state, const SaveArgs& args, ipc::Request request,
+                 ipc::Responder responder) {
+  answerFileCommand(state, saveRequest(args.options), request, std::move(responder),
+                    FileAccessScope::Reach::File, false);
 }
 
 Result<nlohmann::json> grantedAnswer(FileAccessScope& scope, const ChosenPaths& chosen,

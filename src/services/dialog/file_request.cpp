@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/ascii.h"
+#include "base/record_codec.h"
 #include "ipc/arg_decode.h"
 
 namespace halvex::dialog {
@@ -12,17 +14,6 @@ namespace halvex::dialog {
 namespace {
 
 using nlohmann::json;
-
-// Reads the optional field `key` of `object` into `out`; absent or null leaves `out` as it is.
-template <class T>
-Result<void> readField(const json& object, std::string_view key, T& out) {
-  const auto found = object.find(key);
-  if (found == object.end() || found->is_null()) return {};
-  auto value = ipc::decodeJson<T>(*found);
-  if (!value) return value.error();
-  out = std::move(*value);
-  return {};
-}
 
 Result<FileFilter> decodeFilter(const json& value) {
   if (!value.is_object()) return ipc::invalidType(value, "struct DialogFilter");
@@ -37,39 +28,42 @@ Result<FileFilter> decodeFilter(const json& value) {
   return FileFilter{std::move(*name), std::move(*extensions)};
 }
 
-Result<void> readFilters(const json& object, std::vector<FileFilter>& out) {
-  const auto found = object.find("filters");
-  if (found == object.end() || found->is_null()) return {};
-  if (!found->is_array()) return ipc::invalidType(*found, "a sequence");
-  for (const json& item : *found) {
+template <class Options>
+Result<void> readFilters(const json& value, Options& options) {
+  if (value.is_null()) return {};
+  if (!value.is_array()) return ipc::invalidType(value, "a sequence");
+  for (const json& item : value) {
     auto filter = decodeFilter(item);
     if (!filter) return filter.error();
-    out.push_back(std::move(*filter));
+    options.filters.push_back(std::move(*filter));
   }
   return {};
 }
 
-// A text field that must be one of `allowed` when present.
-Result<void> checkVariant(const json& object, std::string_view key,
-                          std::initializer_list<std::string_view> allowed) {
-  const auto found = object.find(key);
-  if (found == object.end() || found->is_null()) return {};
-  auto text = ipc::decodeJson<std::string>(*found);
-  if (!text) return text.error();
-  std::string expected;
-  for (std::string_view name : allowed) {
-    if (*text == name) return {};
-    expected += (expected.empty() ? "" : ", ") + ("`" + std::string(name) + "`");
-  }
-  return fail("unknown variant `" + *text + "`, expected one of " + expected);
+// A text field that must be one of `allowed` when present; read and checked, and not kept.
+template <class Options>
+base::FieldCodec<Options, json> variant(std::string_view key, std::initializer_list<std::string_view> names) {
+  return base::customField<Options, json>(
+      key, [allowed = std::vector<std::string_view>(names)](const json& value, Options&) -> Result<void> {
+        if (value.is_null()) return {};
+        auto text = ipc::decodeJson<std::string>(value);
+        if (!text) return text.error();
+        std::string expected;
+        for (std::string_view name : allowed) {
+          if (*text == name) return {};
+          expected += (expected.empty() ? "" : ", ") + ("`" + std::string(name) + "`");
+        }
+        return fail("unknown variant `" + *text + "`, expected one of " + expected);
+      });
 }
 
-// Runs each step in order and stops at the first failure, which it returns.
-template <class... Steps>
-Result<void> inOrder(Steps&&... steps) {
-  Result<void> outcome;
-  (void)((outcome = steps()).ok() && ...);
-  return outcome;
+template <class Options>
+Result<Options> decodeOptions(const json& value, const std::vector<base::FieldCodec<Options, json>>& fields,
+                              std::string_view what) {
+  if (!value.is_object()) return ipc::invalidType(value, what);
+  Options options;
+  if (auto read = base::decodeFields(value, fields, options); !read) return read.error();
+  return options;
 }
 
 // The path rebuilt from its components: repeated and trailing separators and inner "." parts drop out.
@@ -88,34 +82,30 @@ std::filesystem::path rebuilt(const std::filesystem::path& path) {
 }  // namespace
 
 Result<OpenOptions> decodeOpenOptions(const json& value) {
-  if (!value.is_object()) return ipc::invalidType(value, "struct OpenDialogOptions");
-  OpenOptions options;
-  auto read = inOrder([&] { return readField(value, "title", options.title); },
-                      [&] { return readFilters(value, options.filters); },
-                      [&] { return readField(value, "multiple", options.multiple); },
-                      [&] { return readField(value, "directory", options.directory); },
-                      [&] { return readField(value, "defaultPath", options.defaultPath); },
-                      [&] { return readField(value, "recursive", options.recursive); },
-                      [&] { return readField(value, "canCreateDirectories", options.canCreateDirectories); },
-                      [&] {
-                        return checkVariant(value, "pickerMode", {"document", "media", "image", "video"});
-                      },
-                      [&] {
-                        return checkVariant(value, "fileAccessMode", {"copy", "scoped"});
-                      });
-  if (!read) return read.error();
-  return options;
+  using O = OpenOptions;
+  static const std::vector<base::FieldCodec<O, json>> kFields = {
+      ipc::jsonField(&O::title, "title"),
+      base::customField<O, json>("filters", readFilters<O>),
+      ipc::jsonField(&O::multiple, "multiple"),
+      ipc::jsonField(&O::directory, "directory"),
+      ipc::jsonField(&O::defaultPath, "defaultPath"),
+      ipc::jsonField(&O::recursive, "recursive"),
+      ipc::jsonField(&O::canCreateDirectories, "canCreateDirectories"),
+      variant<O>("pickerMode", {"document", "media", "image", "video"}),
+      variant<O>("fileAccessMode", {"copy", "scoped"}),
+  };
+  return decodeOptions(value, kFields, "struct OpenDialogOptions");
 }
 
 Result<SaveOptions> decodeSaveOptions(const json& value) {
-  if (!value.is_object()) return ipc::invalidType(value, "struct SaveDialogOptions");
-  SaveOptions options;
-  auto read = inOrder([&] { return readField(value, "title", options.title); },
-                      [&] { return readFilters(value, options.filters); },
-                      [&] { return readField(value, "defaultPath", options.defaultPath); },
-                      [&] { return readField(value, "canCreateDirectories", options.canCreateDirectories); });
-  if (!read) return read.error();
-  return options;
+  using O = SaveOptions;
+  static const std::vector<base::FieldCodec<O, json>> kFields = {
+      ipc::jsonField(&O::title, "title"),
+      base::customField<O, json>("filters", readFilters<O>),
+      ipc::jsonField(&O::defaultPath, "defaultPath"),
+      ipc::jsonField(&O::canCreateDirectories, "canCreateDirectories"),
+  };
+  return decodeOptions(value, kFields, "struct SaveDialogOptions");
 }
 
 StartLocation startLocationFor(const std::string& defaultPath) {

@@ -2,8 +2,7 @@
 
 namespace halvex::event {
 
-using services::argument;
-using services::optionalArgument;
+using services::handledBy;
 using services::refusedBecause;
 
 // The workspace has events of its own; native window events are for the shell.
@@ -13,21 +12,13 @@ constexpr std::string_view kShellOnly = "the workspace does not listen to native
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "emit",
-     .args = {argument("event", "event name"), optionalArgument("payload", "json", "null")},
-     .handler = emitCommand, .builtIn = refusedBecause(kShellOnly)},
+     .command = handledBy(emitCommand), .builtIn = refusedBecause(kShellOnly)},
     {.name = "emit_to",
-     .args = {argument("target", "event target"),
-              argument("event", "event name"),
-              optionalArgument("payload", "json", "null")},
-     .handler = emitToCommand, .builtIn = refusedBecause(kShellOnly)},
+     .command = handledBy(emitToCommand), .builtIn = refusedBecause(kShellOnly)},
     {.name = "listen",
-     .args = {argument("event", "event name"),
-              argument("target", "event target"),
-              argument("handler", "u32")},
-     .handler = listenCommand, .builtIn = refusedBecause(kShellOnly)},
+     .command = handledBy(listenCommand), .builtIn = refusedBecause(kShellOnly)},
     {.name = "unlisten",
-     .args = {argument("event", "event name"), argument("eventId", "u32")},
-     .handler = unlistenCommand, .builtIn = refusedBecause(kShellOnly)},
+     .command = handledBy(unlistenCommand), .builtIn = refusedBecause(kShellOnly)},
   };
   return kRows;
 }

@@ -9,52 +9,61 @@
 
 namespace halvex::event {
 
-void listenCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                   ipc::Responder responder) {
-  auto event = request.arg<std::string>("event", decodeEventName);
-  if (!event) return responder.reject(event.error());
-  auto target = request.arg<ListenerTarget>("target", decodeListenerTarget);
-  if (!target) return responder.reject(target.error());
-  auto handler = request.arg<std::uint32_t>("handler");
-  if (!handler) return responder.reject(handler.error());
+namespace {
 
+ipc::ArgType<std::string> eventName() {
+  return ipc::argType<std::string>("event name", decodeEventName);
+}
+ipc::ArgType<ListenerTarget> eventTarget() {
+  return ipc::argType<ListenerTarget>("event target", decodeListenerTarget);
+}
+
+}  // namespace
+
+ipc::ArgFields<ListenArgs> ListenArgs::fields() {
+  return {ipc::arg(&ListenArgs::event, "event", eventName()),
+          ipc::arg(&ListenArgs::target, "target", eventTarget()), ipc::arg(&ListenArgs::handler, "handler")};
+}
+ipc::ArgFields<UnlistenArgs> UnlistenArgs::fields() {
+  return {ipc::arg(&UnlistenArgs::event, "event", eventName()), ipc::arg(&UnlistenArgs::eventId, "eventId")};
+}
+ipc::ArgFields<EmitArgs> EmitArgs::fields() {
+  return {ipc::arg(&EmitArgs::event, "event", eventName()),
+          ipc::optionalArg(&EmitArgs::payload, "payload", "null")};
+}
+ipc::ArgFields<EmitToArgs> EmitToArgs::fields() {
+  return {ipc::arg(&EmitToArgs::target, "target", eventTarget()),
+          ipc::arg(&EmitToArgs::event, "event", eventName()),
+          ipc::optionalArg(&EmitToArgs::payload, "payload", "null")};
+}
+
+void listenCommand(const std::shared_ptr<CommandState>& state, ListenArgs args, ipc::Request request,
+                   ipc::Responder responder) {
   const std::uint32_t id = takeEventId();
-  request.evaluateScript(listenScript(*event, *target, *handler, id));
+  request.evaluateScript(listenScript(args.event, args.target, args.handler, id));
   // A call that arrives after its page was replaced has nowhere to deliver to; it still gets its id.
   if (request.webview && request.webview->currentPage() == request.webview->page()) {
-    state->events->registry()->add(request.webviewLabel, request.webview, *event, {id, std::move(*target)});
+    state->events->registry()->add(request.webviewLabel, request.webview, args.event,
+                                   {id, std::move(args.target)});
   }
   responder.resolve(id);
 }
 
-void unlistenCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                     ipc::Responder responder) {
-  auto event = request.arg<std::string>("event", decodeEventName);
-  if (!event) return responder.reject(event.error());
-  auto id = request.arg<std::uint32_t>("eventId");
-  if (!id) return responder.reject(id.error());
-  state->events->registry()->remove(request.webviewLabel, *event, *id);
+void unlistenCommand(const std::shared_ptr<CommandState>& state, const UnlistenArgs& args,
+                     ipc::Request request, ipc::Responder responder) {
+  state->events->registry()->remove(request.webviewLabel, args.event, args.eventId);
   responder.resolve(nullptr);
 }
 
-void emitCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  auto event = request.arg<std::string>("event", decodeEventName);
-  if (!event) return responder.reject(event.error());
-  auto payload = request.optionalArg<nlohmann::json>("payload");
-  if (!payload) return responder.reject(payload.error());
-  state->events->deliver(*event, payload->value_or(nullptr), Audience::everyone());
+void emitCommand(const std::shared_ptr<CommandState>& state, const EmitArgs& args, ipc::Request,
+                 ipc::Responder responder) {
+  state->events->deliver(args.event, args.payload.value_or(nullptr), Audience::everyone());
   responder.resolve(nullptr);
 }
 
-void emitToCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void emitToCommand(const std::shared_ptr<CommandState>& state, EmitToArgs args, ipc::Request,
                    ipc::Responder responder) {
-  auto target = request.arg<ListenerTarget>("target", decodeListenerTarget);
-  if (!target) return responder.reject(target.error());
-  auto event = request.arg<std::string>("event", decodeEventName);
-  if (!event) return responder.reject(event.error());
-  auto payload = request.optionalArg<nlohmann::json>("payload");
-  if (!payload) return responder.reject(payload.error());
-  state->events->deliver(*event, payload->value_or(nullptr), Audience::to(std::move(*target)));
+  state->events->deliver(args.event, args.payload.value_or(nullptr), Audience::to(std::move(args.target)));
   responder.resolve(nullptr);
 }
 

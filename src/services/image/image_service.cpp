@@ -5,6 +5,7 @@
 namespace halvex::image {
 
 using services::argument;
+using services::notOffered;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the workspace has no use for native images";
@@ -13,20 +14,15 @@ constexpr std::string_view kReason = "the workspace has no use for native images
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "from_bytes",
-     .args = {argument("bytes", "u8[]")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("bytes", "u8[]")}), .builtIn = refusedBecause(kReason)},
     {.name = "from_path",
-     .args = {argument("path", "string")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("path", "string")}), .builtIn = refusedBecause(kReason)},
     {.name = "new",
-     .args = {argument("rgba", "u8[]"), argument("width", "u32"), argument("height", "u32")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("rgba", "u8[]"), argument("width", "u32"), argument("height", "u32")}), .builtIn = refusedBecause(kReason)},
     {.name = "rgba",
-     .args = {argument("rid", "u32")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("rid", "u32")}), .builtIn = refusedBecause(kReason)},
     {.name = "size",
-     .args = {argument("rid", "u32")},
-     .handler = nullptr, .builtIn = refusedBecause(kReason)},
+     .command = notOffered({argument("rid", "u32")}), .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }

@@ -5,6 +5,7 @@
 namespace halvex::menu {
 
 using services::argument;
+using services::notOffered;
 using services::optionalArgument;
 using services::refusedBecause;
 
@@ -13,28 +14,28 @@ constexpr std::string_view kReason = "the shell's menu bar is fixed";
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "append", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("items", "item[]")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "create_default", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "get", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("id", "string")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "insert", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("items", "item[]"), argument("position", "u32")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "is_checked", .args = {argument("rid", "u32")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "is_enabled", .args = {argument("rid", "u32"), argument("kind", "item kind")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "items", .args = {argument("rid", "u32"), argument("kind", "item kind")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "new", .args = {argument("kind", "item kind"), argument("options", "item options"), argument("handler", "channel")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "popup", .args = {argument("rid", "u32"), argument("kind", "item kind"), optionalArgument("window", "string", "the calling window"), optionalArgument("at", "position", "the pointer")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "prepend", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("items", "item[]")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "remove", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("item", "item")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "remove_at", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("position", "u32")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_accelerator", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("accelerator", "string or null")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_as_app_menu", .args = {argument("rid", "u32")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_as_help_menu_for_nsapp", .args = {argument("rid", "u32")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_as_window_menu", .args = {argument("rid", "u32"), optionalArgument("window", "string", "the calling window")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_as_windows_menu_for_nsapp", .args = {argument("rid", "u32")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_checked", .args = {argument("rid", "u32"), argument("checked", "boolean")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_enabled", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("enabled", "boolean")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_icon", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("icon", "image or null")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_text", .args = {argument("rid", "u32"), argument("kind", "item kind"), argument("text", "string")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "text", .args = {argument("rid", "u32"), argument("kind", "item kind")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "append", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("items", "item[]")}), .builtIn = refusedBecause(kReason)},
+    {.name = "create_default", .command = notOffered(), .builtIn = refusedBecause(kReason)},
+    {.name = "get", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("id", "string")}), .builtIn = refusedBecause(kReason)},
+    {.name = "insert", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("items", "item[]"), argument("position", "u32")}), .builtIn = refusedBecause(kReason)},
+    {.name = "is_checked", .command = notOffered({argument("rid", "u32")}), .builtIn = refusedBecause(kReason)},
+    {.name = "is_enabled", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind")}), .builtIn = refusedBecause(kReason)},
+    {.name = "items", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind")}), .builtIn = refusedBecause(kReason)},
+    {.name = "new", .command = notOffered({argument("kind", "item kind"), argument("options", "item options"), argument("handler", "channel")}), .builtIn = refusedBecause(kReason)},
+    {.name = "popup", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), optionalArgument("window", "string", "the calling window"), optionalArgument("at", "position", "the pointer")}), .builtIn = refusedBecause(kReason)},
+    {.name = "prepend", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("items", "item[]")}), .builtIn = refusedBecause(kReason)},
+    {.name = "remove", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("item", "item")}), .builtIn = refusedBecause(kReason)},
+    {.name = "remove_at", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("position", "u32")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_accelerator", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("accelerator", "string or null")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_as_app_menu", .command = notOffered({argument("rid", "u32")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_as_help_menu_for_nsapp", .command = notOffered({argument("rid", "u32")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_as_window_menu", .command = notOffered({argument("rid", "u32"), optionalArgument("window", "string", "the calling window")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_as_windows_menu_for_nsapp", .command = notOffered({argument("rid", "u32")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_checked", .command = notOffered({argument("rid", "u32"), argument("checked", "boolean")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_enabled", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("enabled", "boolean")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_icon", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("icon", "image or null")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_text", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind"), argument("text", "string")}), .builtIn = refusedBecause(kReason)},
+    {.name = "text", .command = notOffered({argument("rid", "u32"), argument("kind", "item kind")}), .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }

@@ -4,6 +4,8 @@ namespace halvex::notification {
 
 using services::argument;
 using services::grantedBecause;
+using services::handledBy;
+using services::notOffered;
 using services::optionalArgument;
 
 // The built-in policy grants the whole set to the workspace's pages: the workspace tells the user about new
@@ -13,36 +15,31 @@ using services::optionalArgument;
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "is_permission_granted", .handler = isPermissionGranted,
+    {.name = "is_permission_granted", .command = handledBy(isPermissionGranted),
      .builtIn = grantedBecause("Notification.permission")},
-    {.name = "request_permission", .handler = requestPermission,
+    {.name = "request_permission", .command = handledBy(requestPermission),
      .builtIn = grantedBecause("Notification.requestPermission()")},
     {.name = "notify",
-     .args = {argument("options", "notification options")},
-     .handler = notify, .builtIn = grantedBecause("new Notification(...)")},
-    {.name = "register_action_types", .args = {argument("types", "action type[]")}, .handler = nullptr,
+     .command = handledBy(notify), .builtIn = grantedBecause("new Notification(...)")},
+    {.name = "register_action_types", .command = notOffered({argument("types", "action type[]")}),
      .builtIn = grantedBecause("reply and archive buttons")},
     {.name = "register_listener",
-     .args = {argument("event", "string"), argument("handler", "channel")},
-     .handler = nullptr, .builtIn = grantedBecause("clicks on notifications")},
+     .command = notOffered({argument("event", "string"), argument("handler", "channel")}), .builtIn = grantedBecause("clicks on notifications")},
     {.name = "cancel",
-     .args = {optionalArgument("notifications", "i32[]", "all of them")},
-     .handler = nullptr, .builtIn = grantedBecause("withdraw a scheduled reminder")},
-    {.name = "get_pending", .handler = nullptr, .builtIn = grantedBecause("list scheduled reminders")},
+     .command = notOffered({optionalArgument("notifications", "i32[]", "all of them")}), .builtIn = grantedBecause("withdraw a scheduled reminder")},
+    {.name = "get_pending", .command = notOffered(), .builtIn = grantedBecause("list scheduled reminders")},
     {.name = "remove_active",
-     .args = {optionalArgument("notifications", "i32[]", "all of them")},
-     .handler = nullptr, .builtIn = grantedBecause("clear mail read elsewhere")},
-    {.name = "get_active", .handler = nullptr, .builtIn = grantedBecause("clear mail read elsewhere")},
-    {.name = "check_permissions", .handler = nullptr,
+     .command = notOffered({optionalArgument("notifications", "i32[]", "all of them")}), .builtIn = grantedBecause("clear mail read elsewhere")},
+    {.name = "get_active", .command = notOffered(), .builtIn = grantedBecause("clear mail read elsewhere")},
+    {.name = "check_permissions", .command = notOffered(),
      .builtIn = grantedBecause("the settings screen's state")},
-    {.name = "show", .handler = nullptr, .builtIn = grantedBecause("show a built notification")},
-    {.name = "batch", .handler = nullptr, .builtIn = grantedBecause("several at once, after a sync")},
-    {.name = "list_channels", .handler = nullptr, .builtIn = grantedBecause("the library's channels")},
+    {.name = "show", .command = notOffered(), .builtIn = grantedBecause("show a built notification")},
+    {.name = "batch", .command = notOffered(), .builtIn = grantedBecause("several at once, after a sync")},
+    {.name = "list_channels", .command = notOffered(), .builtIn = grantedBecause("the library's channels")},
     {.name = "delete_channel",
-     .args = {argument("id", "string")},
-     .handler = nullptr, .builtIn = grantedBecause("the library's channels")},
+     .command = notOffered({argument("id", "string")}), .builtIn = grantedBecause("the library's channels")},
     {.name = "create_channel",
-     .args = {argument("id", "string"),
+     .command = notOffered({argument("id", "string"),
               argument("name", "string"),
               optionalArgument("importance", "u8", "the default importance"),
               optionalArgument("description", "string", "none"),
@@ -50,9 +47,8 @@ const services::CommandRows<CommandState>& commandRows() {
               optionalArgument("lights", "boolean", "false"),
               optionalArgument("lightColor", "string", "none"),
               optionalArgument("vibration", "boolean", "false"),
-              optionalArgument("visibility", "i8", "none")},
-     .handler = nullptr, .builtIn = grantedBecause("the library's channels")},
-    {.name = "permission_state", .handler = nullptr, .builtIn = grantedBecause("Notification.permission")},
+              optionalArgument("visibility", "i8", "none")}), .builtIn = grantedBecause("the library's channels")},
+    {.name = "permission_state", .command = notOffered(), .builtIn = grantedBecause("Notification.permission")},
   };
   return kRows;
 }

@@ -16,11 +16,14 @@ DesktopNotification desktopNotification(const NotificationOptions& options, std:
   return out;
 }
 
-void notify(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  auto options = request.arg<NotificationOptions>("options", decodeNotificationOptions);
-  if (!options) return responder.reject(options.error());
+ipc::ArgFields<NotifyArgs> NotifyArgs::fields() {
+  return {ipc::arg(&NotifyArgs::options, "options",
+                   ipc::argType<NotificationOptions>("notification options", decodeNotificationOptions))};
+}
 
-  state->spawn([state, notification = desktopNotification(*options, state->productName)]() mutable {
+void notify(const std::shared_ptr<CommandState>& state, const NotifyArgs& args, ipc::Request,
+            ipc::Responder responder) {
+  state->spawn([state, notification = desktopNotification(args.options, state->productName)]() mutable {
     notification.body = bodyForServer(notification.body, state->notifier->readsBodyMarkup());
     std::optional<DeliveryFailure> failure = state->notifier->deliver(notification);
     // The page was answered long ago; a lost notification only matters when none can ever be shown.

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/command.h"
+#include "ipc/command_args.h"
 #include "services/notification/desktop_notifier.h"
 #include "services/notification/notification_options.h"
 
@@ -46,7 +46,13 @@ struct CommandState {
 // empty; the page's default-sound name becomes the sound theme's, an empty sound name means no sound.
 DesktopNotification desktopNotification(const NotificationOptions& options, std::string_view productName);
 
-void notify(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
+struct NotifyArgs {
+  NotificationOptions options;
+  static ipc::ArgFields<NotifyArgs> fields();
+};
+
+void notify(const std::shared_ptr<CommandState>& state, const NotifyArgs& args, ipc::Request request,
+            ipc::Responder responder);
 void requestPermission(const std::shared_ptr<CommandState>& state, ipc::Request request,
                        ipc::Responder responder);
 void isPermissionGranted(const std::shared_ptr<CommandState>& state, ipc::Request request,

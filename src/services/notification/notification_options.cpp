@@ -1,12 +1,13 @@
 #include "services/notification/notification_options.h"
 
 #include <algorithm>
-#include <array>
 #include <ctime>
 #include <random>
 #include <string_view>
+#include <vector>
 
 #include "base/json_fields.h"
+#include "base/record_codec.h"
 #include "ipc/arg_decode.h"
 #include "url/url.h"
 
@@ -24,11 +25,6 @@ Error expectedObject(const Json& value, std::string_view what) {
   return base::invalidType(value, "struct " + std::string(what));
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 // Texts are measured before they are copied.
 Result<void> checkLength(const Json& value, std::string_view key) {
   if (value.is_string() && value.get_ref<const std::string&>().size() > kMaxTextBytes) {
@@ -39,34 +35,42 @@ Result<void> checkLength(const Json& value, std::string_view key) {
   return {};
 }
 
-// Absent or null: the default stays.
 template <class T>
-Result<void> readOptional(const Json& object, std::string_view key, std::optional<T>& out) {
-  const Json* value = member(object, key);
-  if (value == nullptr || value->is_null()) return {};
-  if (auto r = checkLength(*value, key); !r) return r;
-  Result<T> decoded = ipc::decodeJson<T>(*value);
-  if (!decoded) return forField(decoded.error(), key);
-  out = std::move(*decoded);
-  return {};
-}
+struct ValueType {
+  using type = T;
+};
+template <class T>
+struct ValueType<std::optional<T>> {
+  using type = T;
+};
 
-// Absent: the default stays. Null is a value of the wrong type here, as for any field with a default.
-template <class T>
-Result<void> readDefaulted(const Json& object, std::string_view key, T& out) {
-  const Json* value = member(object, key);
-  if (value == nullptr) return {};
-  if (auto r = checkLength(*value, key); !r) return r;
-  Result<T> decoded = ipc::decodeJson<T>(*value);
-  if (!decoded) return forField(decoded.error(), key);
-  out = std::move(*decoded);
-  return {};
+// Reads `key` into `member` as decodeJson reads its type. Absent: the default stays; so does null when
+// `nullIsAbsent` (the optional texts), and elsewhere null is a value of the wrong type, as for any field with
+// a default.
+template <class Record, class Member>
+base::FieldCodec<Record, Json> read(Member Record::*member, std::string_view key, bool nullIsAbsent) {
+  return base::customField<Record, Json>(key, [member, key, nullIsAbsent](const Json& value, Record& record) {
+    if (nullIsAbsent && value.is_null()) return Result<void>();
+    if (auto r = checkLength(value, key); !r) return r;
+    auto decoded = ipc::decodeJson<typename ValueType<Member>::type>(value);
+    if (!decoded) return Result<void>(forField(decoded.error(), key));
+    record.*member = std::move(*decoded);
+    return Result<void>();
+  });
 }
-
-template <class T>
-Result<void> readRequired(const Json& object, std::string_view key, T& out) {
-  if (member(object, key) == nullptr) return base::missingField(key);
-  return readDefaulted(object, key, out);
+template <class Record, class Member>
+base::FieldCodec<Record, Json> orNull(Member Record::*member, std::string_view key) {
+  return read(member, key, true);
+}
+template <class Record, class Member>
+base::FieldCodec<Record, Json> defaulted(Member Record::*member, std::string_view key) {
+  return read(member, key, false);
+}
+template <class Record, class Member>
+base::FieldCodec<Record, Json> required(Member Record::*member, std::string_view key) {
+  auto codec = defaulted(member, key);
+  codec.required = true;
+  return codec;
 }
 
 // "2024-05-01T09:30:00Z", "2024-05-01T09:30:00.123+02:00": what the page's Date.toISOString() and other
@@ -90,36 +94,52 @@ bool isIsoDateTime(const std::string& text) {
   return true;
 }
 
-Result<ScheduleAt> decodeAt(const Json& value) {
-  if (!value.is_object()) return expectedObject(value, "ScheduleAt");
-  ScheduleAt at;
-  if (auto r = readRequired(value, "date", at.date); !r) return r.error();
-  if (!isIsoDateTime(at.date)) {
-    return forField(base::invalidValue(Json(at.date), "an ISO 8601 date-time"), "date");
-  }
-  if (auto r = readDefaulted(value, "repeating", at.repeating); !r) return r.error();
-  if (auto r = readDefaulted(value, "allowWhileIdle", at.allowWhileIdle); !r) return r.error();
-  return at;
+// A record of these fields: the object check names it "struct {what}".
+template <class Record>
+Result<Record> decodeStruct(const Json& value, const std::vector<base::FieldCodec<Record, Json>>& fields,
+                            std::string_view what) {
+  if (!value.is_object()) return expectedObject(value, what);
+  Record record;
+  if (auto r = base::decodeFields(value, fields, record); !r) return r.error();
+  return record;
 }
 
+Result<ScheduleAt> decodeAt(const Json& value) {
+  static const std::vector<base::FieldCodec<ScheduleAt, Json>> kFields = {
+      base::requiredCustomField<ScheduleAt, Json>(
+          "date",
+          [date = required(&ScheduleAt::date, "date")](const Json& text, ScheduleAt& at) -> Result<void> {
+            if (auto r = date.decode(text, at, {}); !r) return r;
+            if (isIsoDateTime(at.date)) return {};
+            return forField(base::invalidValue(Json(at.date), "an ISO 8601 date-time"), "date");
+          }),
+      defaulted(&ScheduleAt::repeating, "repeating"),
+      defaulted(&ScheduleAt::allowWhileIdle, "allowWhileIdle"),
+  };
+  return decodeStruct(value, kFields, "ScheduleAt");
+}
+
+Result<ScheduleInterval> decodeIntervalFields(const Json& value) {
+  static const std::vector<base::FieldCodec<ScheduleInterval, Json>> kFields = {
+      orNull(&ScheduleInterval::year, "year"),
+      orNull(&ScheduleInterval::month, "month"),
+      orNull(&ScheduleInterval::day, "day"),
+      orNull(&ScheduleInterval::weekday, "weekday"),
+      orNull(&ScheduleInterval::hour, "hour"),
+      orNull(&ScheduleInterval::minute, "minute"),
+      orNull(&ScheduleInterval::second, "second"),
+      defaulted(&ScheduleInterval::allowWhileIdle, "allowWhileIdle"),
+  };
+  return decodeStruct(value, kFields, "ScheduleInterval");
+}
+
+// {"interval": {fields}}: the fields are nested one level down.
 Result<ScheduleInterval> decodeInterval(const Json& value) {
   if (!value.is_object()) return expectedObject(value, "ScheduleInterval");
-  ScheduleInterval every;
-  const Json* interval = member(value, "interval");
+  const Json* interval = base::findMember(value, "interval");
   if (interval == nullptr) return base::missingField("interval");
   if (!interval->is_object()) return forField(expectedObject(*interval, "ScheduleInterval"), "interval");
-  for (auto [key, field] : std::array<std::pair<std::string_view, std::optional<std::uint8_t>*>, 7>{
-           {{"year", &every.year},
-            {"month", &every.month},
-            {"day", &every.day},
-            {"weekday", &every.weekday},
-            {"hour", &every.hour},
-            {"minute", &every.minute},
-            {"second", &every.second}}}) {
-    if (auto r = readOptional(*interval, key, *field); !r) return r.error();
-  }
-  if (auto r = readDefaulted(*interval, "allowWhileIdle", every.allowWhileIdle); !r) return r.error();
-  return every;
+  return decodeIntervalFields(*interval);
 }
 
 const std::vector<std::string_view> kEveryKinds = {"year", "month", "twoWeeks", "week",
@@ -127,15 +147,20 @@ const std::vector<std::string_view> kEveryKinds = {"year", "month", "twoWeeks", 
 const std::vector<std::string_view> kScheduleKinds = {"at", "interval", "every"};
 
 Result<ScheduleEvery> decodeEvery(const Json& value) {
-  if (!value.is_object()) return expectedObject(value, "ScheduleEvery");
-  ScheduleEvery every;
-  if (auto r = readRequired(value, "interval", every.interval); !r) return r.error();
-  if (std::find(kEveryKinds.begin(), kEveryKinds.end(), every.interval) == kEveryKinds.end()) {
-    return base::unknownVariant(every.interval, kEveryKinds);
-  }
-  if (auto r = readRequired(value, "count", every.count); !r) return r.error();
-  if (auto r = readDefaulted(value, "allowWhileIdle", every.allowWhileIdle); !r) return r.error();
-  return every;
+  static const std::vector<base::FieldCodec<ScheduleEvery, Json>> kFields = {
+      base::requiredCustomField<ScheduleEvery, Json>(
+          "interval",
+          [interval = required(&ScheduleEvery::interval, "interval")](const Json& text,
+                                                                      ScheduleEvery& every) -> Result<void> {
+            if (auto r = interval.decode(text, every, {}); !r) return r;
+            if (std::find(kEveryKinds.begin(), kEveryKinds.end(), every.interval) != kEveryKinds.end())
+              return {};
+            return base::unknownVariant(every.interval, kEveryKinds);
+          }),
+      required(&ScheduleEvery::count, "count"),
+      defaulted(&ScheduleEvery::allowWhileIdle, "allowWhileIdle"),
+  };
+  return decodeStruct(value, kFields, "ScheduleEvery");
 }
 
 Result<Schedule> decodeSchedule(const Json& value) {
@@ -163,15 +188,20 @@ Result<Schedule> decodeSchedule(const Json& value) {
 }
 
 Result<NotificationAttachment> decodeAttachment(const Json& value) {
-  if (!value.is_object()) return expectedObject(value, "NotificationAttachment");
-  NotificationAttachment attachment;
-  if (auto r = readRequired(value, "id", attachment.id); !r) return r.error();
-  std::string url;
-  if (auto r = readRequired(value, "url", url); !r) return r.error();
-  auto parsed = url::parse(url);
-  if (!parsed) return forField(base::invalidValue(Json(url), "a URL"), "url");
-  attachment.url = parsed->href();
-  return attachment;
+  static const std::vector<base::FieldCodec<NotificationAttachment, Json>> kFields = {
+      required(&NotificationAttachment::id, "id"),
+      base::requiredCustomField<NotificationAttachment, Json>(
+          "url",
+          [url = required(&NotificationAttachment::url, "url")](
+              const Json& text, NotificationAttachment& attachment) -> Result<void> {
+            if (auto r = url.decode(text, attachment, {}); !r) return r;
+            auto parsed = url::parse(attachment.url);
+            if (!parsed) return forField(base::invalidValue(Json(attachment.url), "a URL"), "url");
+            attachment.url = parsed->href();
+            return {};
+          }),
+  };
+  return decodeStruct(value, kFields, "NotificationAttachment");
 }
 
 std::int32_t randomId() {
@@ -182,55 +212,61 @@ std::int32_t randomId() {
 }  // namespace
 
 Result<NotificationOptions> decodeNotificationOptions(const Json& value) {
+  using Options = NotificationOptions;
+  static const std::vector<base::FieldCodec<Options, Json>> kFields = {
+      orNull(&Options::id, "id"),
+      orNull(&Options::channelId, "channelId"),
+      orNull(&Options::title, "title"),
+      orNull(&Options::body, "body"),
+      orNull(&Options::largeBody, "largeBody"),
+      orNull(&Options::summary, "summary"),
+      orNull(&Options::actionTypeId, "actionTypeId"),
+      orNull(&Options::group, "group"),
+      orNull(&Options::sound, "sound"),
+      orNull(&Options::icon, "icon"),
+      orNull(&Options::largeIcon, "largeIcon"),
+      orNull(&Options::iconColor, "iconColor"),
+      defaulted(&Options::groupSummary, "groupSummary"),
+      defaulted(&Options::ongoing, "ongoing"),
+      defaulted(&Options::autoCancel, "autoCancel"),
+      defaulted(&Options::silent, "silent"),
+      base::customField<Options, Json>("inboxLines",
+                                       [lines = defaulted(&Options::inboxLines, "inboxLines")](
+                                           const Json& list, Options& options) -> Result<void> {
+                                         if (list.is_array()) {
+                                           for (const Json& line : list) {
+                                             if (auto r = checkLength(line, "inboxLines"); !r) return r;
+                                           }
+                                         }
+                                         return lines.decode(list, options, {});
+                                       }),
+      defaulted(&Options::extra, "extra"),
+      base::customField<Options, Json>("schedule",
+                                       [](const Json& schedule, Options& options) -> Result<void> {
+                                         if (schedule.is_null()) return {};
+                                         auto decoded = decodeSchedule(schedule);
+                                         if (!decoded) return decoded.error();
+                                         options.schedule = std::move(*decoded);
+                                         return {};
+                                       }),
+      base::customField<Options, Json>("attachments",
+                                       [](const Json& list, Options& options) -> Result<void> {
+                                         if (!list.is_array())
+                                           return forField(base::invalidType(list, "a sequence"),
+                                                           "attachments");
+                                         for (const Json& item : list) {
+                                           auto attachment = decodeAttachment(item);
+                                           if (!attachment) return attachment.error();
+                                           options.attachments.push_back(std::move(*attachment));
+                                         }
+                                         return {};
+                                       }),
+  };
   if (!value.is_object()) return expectedObject(value, "NotificationOptions");
   NotificationOptions options;
-  std::optional<std::int32_t> id;
-  if (auto r = readOptional(value, "id", id); !r) return r.error();
-  options.id = id ? *id : randomId();
-
-  for (auto [key, field] : std::array<std::pair<std::string_view, std::optional<std::string>*>, 11>{
-           {{"channelId", &options.channelId},
-            {"title", &options.title},
-            {"body", &options.body},
-            {"largeBody", &options.largeBody},
-            {"summary", &options.summary},
-            {"actionTypeId", &options.actionTypeId},
-            {"group", &options.group},
-            {"sound", &options.sound},
-            {"icon", &options.icon},
-            {"largeIcon", &options.largeIcon},
-            {"iconColor", &options.iconColor}}}) {
-    if (auto r = readOptional(value, key, *field); !r) return r.error();
-  }
-  for (auto [key, field] :
-       std::array<std::pair<std::string_view, bool*>, 4>{{{"groupSummary", &options.groupSummary},
-                                                          {"ongoing", &options.ongoing},
-                                                          {"autoCancel", &options.autoCancel},
-                                                          {"silent", &options.silent}}}) {
-    if (auto r = readDefaulted(value, key, *field); !r) return r.error();
-  }
-  if (const Json* lines = member(value, "inboxLines"); lines != nullptr && lines->is_array()) {
-    for (const Json& line : *lines) {
-      if (auto r = checkLength(line, "inboxLines"); !r) return r.error();
-    }
-  }
-  if (auto r = readDefaulted(value, "inboxLines", options.inboxLines); !r) return r.error();
-  if (auto r = readDefaulted(value, "extra", options.extra); !r) return r.error();
-
-  if (const Json* schedule = member(value, "schedule"); schedule != nullptr && !schedule->is_null()) {
-    auto decoded = decodeSchedule(*schedule);
-    if (!decoded) return decoded.error();
-    options.schedule = std::move(*decoded);
-  }
-  if (const Json* attachments = member(value, "attachments"); attachments != nullptr) {
-    if (!attachments->is_array())
-      return forField(base::invalidType(*attachments, "a sequence"), "attachments");
-    for (const Json& item : *attachments) {
-      auto attachment = decodeAttachment(item);
-      if (!attachment) return attachment.error();
-      options.attachments.push_back(std::move(*attachment));
-    }
-  }
+  // Drawn whether or not the page gives one, so that reading stays one pass over the table.
+  options.id = randomId();
+  if (auto r = base::decodeFields(value, kFields, options); !r) return r.error();
   return options;
 }
 

@@ -21,7 +21,7 @@ TEST(NotificationService, OnlyRowsWithAHandlerReachTheDispatcher) {
   const services::ServiceRecord record = serviceRecord(nullptr);
   ASSERT_FALSE(commandRows().empty());
   for (const auto& row : commandRows()) {
-    EXPECT_EQ(record.commands.find(row.name) != nullptr, row.handler != nullptr) << row.name;
+    EXPECT_EQ(record.commands.find(row.name) != nullptr, row.command.offered()) << row.name;
   }
 }
 

@@ -2,27 +2,24 @@
 
 namespace halvex::opener {
 
-using services::argument;
 using services::grantedWithin;
-using services::optionalArgument;
+using services::handledBy;
 using services::refusedBecause;
 
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "open_path",
-     .args = {argument("path", "string"), optionalArgument("with", "string", "the default application")},
-     .handler = openPath,
+     .command = handledBy(openPath),
      .builtIn = refusedBecause("the workspace never opens local files")},
     // Connecting a mail account goes through the provider's sign-in page, which must run in the user's real
     // browser (providers refuse embedded web views). The scope keeps it to the service's own connection
     // pages, so the page cannot launch arbitrary addresses (no mail, telephone or other web addresses).
     {.name = "open_url",
-     .args = {argument("url", "string"), optionalArgument("with", "string", "the default application")},
-     .handler = openUrl,
+     .command = handledBy(openUrl),
      .builtIn = grantedWithin({.key = "url", .path = "/api/mail/connect/*"},
                               "mail-account connection in the user's browser")},
-    {.name = "reveal_item_in_dir", .args = {argument("paths", "string[]")}, .handler = revealItemInDir,
+    {.name = "reveal_item_in_dir", .command = handledBy(revealItemInDir),
      .builtIn = refusedBecause("the workspace never shows local files")},
   };
   return kRows;

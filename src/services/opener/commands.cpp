@@ -46,9 +46,11 @@ Result<std::vector<std::string>> decodePaths(const Json& value) {
   return out;
 }
 
-Result<std::optional<std::string>> applicationChoice(const ipc::Request& request) {
-  return request.optionalArg<std::string>("with", cappedText(kMaxNameBytes, "an application name"));
+ipc::ArgType<std::string> cappedString(std::size_t limit, std::string_view what) {
+  return ipc::argType<std::string>("string", cappedText(limit, what));
 }
+
+constexpr std::string_view kDefaultApplication = "the default application";
 
 Result<Scope> scopeOf(const CommandState& state, const std::shared_ptr<const ipc::Grants>& grants) {
   auto values = state.scope(grants);
@@ -85,45 +87,53 @@ Result<bool> requireLiteralLeadingDot(const Json* settings) {
   return *value;
 }
 
-void openUrl(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  auto url = request.arg<std::string>("url", cappedText(kMaxUrlBytes, "a URL"));
-  if (!url) return responder.reject(url.error());
-  auto with = applicationChoice(request);
-  if (!with) return responder.reject(with.error());
-
-  state->spawn([state, url = std::move(*url), with = std::move(*with), grants = request.grants, responder] {
-    auto scope = scopeOf(*state, grants);
-    if (!scope) return responder.reject(scope.error());
-    auto address = urlToOpen(*scope, url, with);
-    if (!address) return responder.reject(address.error());
-    open(*state, *address, *address, with, responder);
-  });
+ipc::ArgFields<OpenUrlArgs> OpenUrlArgs::fields() {
+  return {ipc::arg(&OpenUrlArgs::url, "url", cappedString(kMaxUrlBytes, "a URL")),
+          ipc::optionalArg(&OpenUrlArgs::with, "with", kDefaultApplication,
+                           cappedString(kMaxNameBytes, "an application name"))};
 }
 
-void openPath(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  auto path = request.arg<std::string>("path", cappedText(kMaxPathBytes, "a path"));
-  if (!path) return responder.reject(path.error());
-  auto with = applicationChoice(request);
-  if (!with) return responder.reject(with.error());
-
-  state->spawn([state, path = std::move(*path), with = std::move(*with), grants = request.grants, responder] {
-    auto scope = scopeOf(*state, grants);
-    if (!scope) return responder.reject(scope.error());
-    auto absolute = absoluteNormalPath(path);
-    if (!absolute) return responder.reject(absolute.error());
-    if (!pathAllowed(*scope, *absolute, with)) return responder.reject(pathRefused(path, with));
-    auto uri = fileUri(*absolute);
-    if (!uri) return responder.reject(uri.error());
-    open(*state, *absolute, *uri, with, responder);
-  });
+ipc::ArgFields<OpenPathArgs> OpenPathArgs::fields() {
+  return {ipc::arg(&OpenPathArgs::path, "path", cappedString(kMaxPathBytes, "a path")),
+          ipc::optionalArg(&OpenPathArgs::with, "with", kDefaultApplication,
+                           cappedString(kMaxNameBytes, "an application name"))};
 }
 
-void revealItemInDir(const std::shared_ptr<CommandState>& state, ipc::Request request,
+ipc::ArgFields<RevealArgs> RevealArgs::fields() {
+  return {
+      ipc::arg(&RevealArgs::paths, "paths", ipc::argType<std::vector<std::string>>("string[]", decodePaths))};
+}
+
+void openUrl(const std::shared_ptr<CommandState>& state, OpenUrlArgs args, ipc::Request request,
+             ipc::Responder responder) {
+  state->spawn(
+      [state, url = std::move(args.url), with = std::move(args.with), grants = request.grants, responder] {
+        auto scope = scopeOf(*state, grants);
+        if (!scope) return responder.reject(scope.error());
+        auto address = urlToOpen(*scope, url, with);
+        if (!address) return responder.reject(address.error());
+        open(*state, *address, *address, with, responder);
+      });
+}
+
+void openPath(const std::shared_ptr<CommandState>& state, OpenPathArgs args, ipc::Request request,
+              ipc::Responder responder) {
+  state->spawn(
+      [state, path = std::move(args.path), with = std::move(args.with), grants = request.grants, responder] {
+        auto scope = scopeOf(*state, grants);
+        if (!scope) return responder.reject(scope.error());
+        auto absolute = absoluteNormalPath(path);
+        if (!absolute) return responder.reject(absolute.error());
+        if (!pathAllowed(*scope, *absolute, with)) return responder.reject(pathRefused(path, with));
+        auto uri = fileUri(*absolute);
+        if (!uri) return responder.reject(uri.error());
+        open(*state, *absolute, *uri, with, responder);
+      });
+}
+
+void revealItemInDir(const std::shared_ptr<CommandState>& state, RevealArgs args, ipc::Request,
                      ipc::Responder responder) {
-  auto paths = request.arg<std::vector<std::string>>("paths", decodePaths);
-  if (!paths) return responder.reject(paths.error());
-
-  state->spawn([state, paths = std::move(*paths), responder] {
+  state->spawn([state, paths = std::move(args.paths), responder] {
     std::vector<std::string> absolutes;
     std::vector<std::string> uris;
     for (const std::string& path : paths) {

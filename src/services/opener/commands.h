@@ -16,10 +16,13 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
-#include "ipc/command.h"
+#include "ipc/command_args.h"
 #include "services/opener/desktop_launcher.h"
 #include "services/opener/scope.h"
 #include "services/service_record.h"
@@ -53,9 +56,27 @@ struct CommandState {
 // here and a `*` in a path pattern should not reach them. Fails with the decoder's message.
 Result<bool> requireLiteralLeadingDot(const nlohmann::json* settings);
 
-void openUrl(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void openPath(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void revealItemInDir(const std::shared_ptr<CommandState>& state, ipc::Request request,
+// The commands' argument records (ipc/command_args.h). Each text is capped (paths.h) before it is copied.
+struct OpenUrlArgs {
+  std::string url;
+  std::optional<std::string> with;
+  static ipc::ArgFields<OpenUrlArgs> fields();
+};
+struct OpenPathArgs {
+  std::string path;
+  std::optional<std::string> with;
+  static ipc::ArgFields<OpenPathArgs> fields();
+};
+struct RevealArgs {
+  std::vector<std::string> paths;
+  static ipc::ArgFields<RevealArgs> fields();
+};
+
+void openUrl(const std::shared_ptr<CommandState>& state, OpenUrlArgs args, ipc::Request request,
+             ipc::Responder responder);
+void openPath(const std::shared_ptr<CommandState>& state, OpenPathArgs args, ipc::Request request,
+              ipc::Responder responder);
+void revealItemInDir(const std::shared_ptr<CommandState>& state, RevealArgs args, ipc::Request request,
                      ipc::Responder responder);
 
 }  // namespace halvex::opener

@@ -18,7 +18,7 @@ TEST(OpenerService, CarriesItsEmbeddedPageScript) {
 TEST(OpenerService, OnlyRowsWithAHandlerReachTheDispatcher) {
   const services::ServiceRecord record = serviceRecord(nullptr, {});
   for (const auto& row : commandRows()) {
-    EXPECT_EQ(record.commands.find(row.name) != nullptr, row.handler != nullptr) << row.name;
+    EXPECT_EQ(record.commands.find(row.name) != nullptr, row.command.offered()) << row.name;
   }
 }
 

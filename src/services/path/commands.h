@@ -3,10 +3,14 @@
 // Any thread; they read no file. `path` and `paths` arguments are texts, `directory` a BaseDirectory number.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "ipc/command.h"
+#include "ipc/command_args.h"
 #include "services/path/base_directory.h"
 
 namespace halvex::path {
@@ -19,20 +23,41 @@ struct CommandState {
   std::function<std::string()> currentDirectory;
 };
 
-void resolveDirectoryCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                             ipc::Responder responder);
-void resolveCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+// The commands' argument records (ipc/command_args.h).
+struct ResolveDirectoryArgs {
+  std::uint16_t directory = 0;
+  std::optional<std::string> path;
+  static ipc::ArgFields<ResolveDirectoryArgs> fields();
+};
+struct PathsArgs {
+  std::vector<std::string> paths;
+  static ipc::ArgFields<PathsArgs> fields();
+};
+struct PathArgs {
+  std::string path;
+  static ipc::ArgFields<PathArgs> fields();
+};
+struct BasenameArgs {
+  std::string path;
+  std::optional<std::string> ext;
+  static ipc::ArgFields<BasenameArgs> fields();
+};
+
+void resolveDirectoryCommand(const std::shared_ptr<CommandState>& state, const ResolveDirectoryArgs& args,
+                             ipc::Request request, ipc::Responder responder);
+void resolveCommand(const std::shared_ptr<CommandState>& state, const PathsArgs& args, ipc::Request request,
                     ipc::Responder responder);
-void normalizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void normalizeCommand(const std::shared_ptr<CommandState>& state, const PathArgs& args, ipc::Request request,
                       ipc::Responder responder);
-void joinCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder);
-void dirnameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void joinCommand(const std::shared_ptr<CommandState>& state, const PathsArgs& args, ipc::Request request,
+                 ipc::Responder responder);
+void dirnameCommand(const std::shared_ptr<CommandState>& state, const PathArgs& args, ipc::Request request,
                     ipc::Responder responder);
-void extnameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void extnameCommand(const std::shared_ptr<CommandState>& state, const PathArgs& args, ipc::Request request,
                     ipc::Responder responder);
-void basenameCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                     ipc::Responder responder);
-void isAbsoluteCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void basenameCommand(const std::shared_ptr<CommandState>& state, const BasenameArgs& args,
+                     ipc::Request request, ipc::Responder responder);
+void isAbsoluteCommand(const std::shared_ptr<CommandState>& state, const PathArgs& args, ipc::Request request,
                        ipc::Responder responder);
 
 }  // namespace halvex::path

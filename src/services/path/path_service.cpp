@@ -4,8 +4,7 @@
 
 namespace halvex::path {
 
-using services::argument;
-using services::optionalArgument;
+using services::handledBy;
 using services::refusedBecause;
 
 constexpr std::string_view kReason = "the workspace never handles local paths";
@@ -14,29 +13,21 @@ constexpr std::string_view kReason = "the workspace never handles local paths";
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "basename",
-     .args = {argument("path", "string"), optionalArgument("ext", "string", "nothing is cut off")},
-     .handler = basenameCommand, .builtIn = refusedBecause(kReason)},
+     .command = handledBy(basenameCommand), .builtIn = refusedBecause(kReason)},
     {.name = "dirname",
-     .args = {argument("path", "string")},
-     .handler = dirnameCommand, .builtIn = refusedBecause(kReason)},
+     .command = handledBy(dirnameCommand), .builtIn = refusedBecause(kReason)},
     {.name = "extname",
-     .args = {argument("path", "string")},
-     .handler = extnameCommand, .builtIn = refusedBecause(kReason)},
+     .command = handledBy(extnameCommand), .builtIn = refusedBecause(kReason)},
     {.name = "is_absolute",
-     .args = {argument("path", "string")},
-     .handler = isAbsoluteCommand, .builtIn = refusedBecause(kReason)},
+     .command = handledBy(isAbsoluteCommand), .builtIn = refusedBecause(kReason)},
     {.name = "join",
-     .args = {argument("paths", "string[]")},
-     .handler = joinCommand, .builtIn = refusedBecause(kReason)},
+     .command = handledBy(joinCommand), .builtIn = refusedBecause(kReason)},
     {.name = "normalize",
-     .args = {argument("path", "string")},
-     .handler = normalizeCommand, .builtIn = refusedBecause(kReason)},
+     .command = handledBy(normalizeCommand), .builtIn = refusedBecause(kReason)},
     {.name = "resolve",
-     .args = {argument("paths", "string[]")},
-     .handler = resolveCommand, .builtIn = refusedBecause(kReason)},
+     .command = handledBy(resolveCommand), .builtIn = refusedBecause(kReason)},
     {.name = "resolve_directory",
-     .args = {argument("directory", "u16"), optionalArgument("path", "string", "the directory itself")},
-     .handler = resolveDirectoryCommand, .builtIn = refusedBecause(kReason)},
+     .command = handledBy(resolveDirectoryCommand), .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }

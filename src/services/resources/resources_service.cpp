@@ -6,15 +6,18 @@
 namespace halvex::resources {
 namespace {
 
-using services::argument;
+using services::handledBy;
 using services::refusedBecause;
 
-void closeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+struct CloseArgs {
+  std::uint32_t rid = 0;
+  static ipc::ArgFields<CloseArgs> fields() { return {ipc::arg(&CloseArgs::rid, "rid")}; }
+};
+
+void closeCommand(const std::shared_ptr<CommandState>& state, CloseArgs args, ipc::Request,
                   ipc::Responder responder) {
-  auto rid = request.arg<std::uint32_t>("rid");
-  if (!rid) return responder.reject(rid.error());
-  if (!state->table->close(*rid))
-    return responder.reject("resource id " + std::to_string(*rid) + " is not open");
+  if (!state->table->close(args.rid))
+    return responder.reject("resource id " + std::to_string(args.rid) + " is not open");
   responder.resolve(nullptr);
 }
 
@@ -24,8 +27,7 @@ void closeCommand(const std::shared_ptr<CommandState>& state, ipc::Request reque
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "close",
-     .args = {argument("rid", "u32")},
-     .handler = closeCommand, .builtIn = refusedBecause("the workspace holds no native resources")},
+     .command = handledBy(closeCommand), .builtIn = refusedBecause("the workspace holds no native resources")},
   };
   return kRows;
 }

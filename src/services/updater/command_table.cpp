@@ -2,8 +2,7 @@
 
 namespace halvex::updater {
 
-using services::argument;
-using services::optionalArgument;
+using services::handledBy;
 using services::refusedBecause;
 
 // Updates are checked, downloaded and installed by the native update flow, which never passes the policy;
@@ -14,25 +13,13 @@ constexpr std::string_view kNativeFlow = "the native update flow owns updates";
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
     {.name = "check",
-     .args = {optionalArgument("headers", "[name, value][]", "none added"),
-              optionalArgument("timeout", "u64 milliseconds", "the configured timeout"),
-              optionalArgument("target", "string", "the running system")},
-     .handler = check, .builtIn = refusedBecause(kNativeFlow)},
+     .command = handledBy(check), .builtIn = refusedBecause(kNativeFlow)},
     {.name = "download",
-     .args = {argument("rid", "u32"),
-              optionalArgument("headers", "[name, value][]", "none added"),
-              optionalArgument("timeout", "u64 milliseconds", "the configured timeout"),
-              optionalArgument("onEvent", "channel", "no progress events")},
-     .handler = downloadRelease, .builtIn = refusedBecause(kNativeFlow)},
+     .command = handledBy(downloadRelease), .builtIn = refusedBecause(kNativeFlow)},
     {.name = "download_and_install",
-     .args = {argument("rid", "u32"),
-              optionalArgument("headers", "[name, value][]", "none added"),
-              optionalArgument("timeout", "u64 milliseconds", "the configured timeout"),
-              optionalArgument("onEvent", "channel", "no progress events")},
-     .handler = downloadAndInstall, .builtIn = refusedBecause(kNativeFlow)},
+     .command = handledBy(downloadAndInstall), .builtIn = refusedBecause(kNativeFlow)},
     {.name = "install",
-     .args = {argument("updateRid", "u32"), argument("bytesRid", "u32")},
-     .handler = install, .builtIn = refusedBecause(kNativeFlow)},
+     .command = handledBy(install), .builtIn = refusedBecause(kNativeFlow)},
   };
   return kRows;
 }

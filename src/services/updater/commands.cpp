@@ -53,37 +53,29 @@ struct RequestOptions {
   }
 };
 
-Result<RequestOptions> requestOptions(const ipc::Request& request) {
-  auto headers = request.optionalArg<std::vector<Header>>("headers", decodeHeaderPairs);
-  if (!headers) return headers.error();
-  auto timeout = request.optionalArg<std::uint64_t>("timeout");
-  if (!timeout) return timeout.error();
+RequestOptions requestOptions(std::optional<std::vector<Header>> headers,
+                              std::optional<std::uint64_t> timeout) {
   RequestOptions options;
-  if (*headers) options.headers = std::move(**headers);
-  if (*timeout) options.timeout = std::chrono::milliseconds(**timeout);
+  if (headers) options.headers = std::move(*headers);
+  if (timeout) options.timeout = std::chrono::milliseconds(*timeout);
   return options;
 }
 
-Result<std::optional<ipc::Channel>> optionalChannel(const ipc::Request& request) {
-  auto value = request.optionalArg<std::string>("onEvent");
-  if (!value) return value.error();
-  if (!*value) return std::optional<ipc::Channel>();
-  auto channel = ipc::Channel::parse(**value, request.webview, request.parked);
-  if (!channel) return channel.error();
-  return std::optional<ipc::Channel>(std::move(*channel));
+ipc::ArgType<std::vector<Header>> headerPairs() {
+  return ipc::argType<std::vector<Header>>("[name, value][]", decodeHeaderPairs);
 }
+ipc::ArgType<std::uint64_t> milliseconds() {
+  return ipc::argType<std::uint64_t>("u64 milliseconds", ipc::decodeJson<std::uint64_t>);
+}
+constexpr std::string_view kNoHeaders = "none added";
+constexpr std::string_view kConfiguredTimeout = "the configured timeout";
 
 // The release of a download command, with the download's own request options applied.
-Result<std::pair<std::uint32_t, Update>> releaseToDownload(const std::shared_ptr<CommandState>& shared,
-                                                           const ipc::Request& request) {
-  auto rid = request.arg<std::uint32_t>("rid");
-  if (!rid) return rid.error();
-  auto options = requestOptions(request);
-  if (!options) return options.error();
-  auto update = shared->releases.find(*rid);
+Result<Update> releaseToDownload(const std::shared_ptr<CommandState>& shared, DownloadArgs& args) {
+  auto update = shared->releases.find(args.rid);
   if (!update) return fail(std::string(kUnknownRelease));
-  options->applyTo(update->state);
-  return std::pair{*rid, std::move(*update)};
+  requestOptions(std::move(args.headers), args.timeout).applyTo(update->state);
+  return std::move(*update);
 }
 
 // Downloads and verifies the release, reporting progress on the channel if there is one.
@@ -122,6 +114,23 @@ Result<void> installKept(const std::shared_ptr<CommandState>& shared, std::uint3
 
 }  // namespace
 
+ipc::ArgFields<CheckArgs> CheckArgs::fields() {
+  return {ipc::optionalArg(&CheckArgs::headers, "headers", kNoHeaders, headerPairs()),
+          ipc::optionalArg(&CheckArgs::timeout, "timeout", kConfiguredTimeout, milliseconds()),
+          ipc::optionalArg(&CheckArgs::target, "target", "the running system")};
+}
+
+ipc::ArgFields<DownloadArgs> DownloadArgs::fields() {
+  return {ipc::arg(&DownloadArgs::rid, "rid"),
+          ipc::optionalArg(&DownloadArgs::headers, "headers", kNoHeaders, headerPairs()),
+          ipc::optionalArg(&DownloadArgs::timeout, "timeout", kConfiguredTimeout, milliseconds()),
+          ipc::optionalArg(&DownloadArgs::onEvent, "onEvent", "no progress events", ipc::channelType())};
+}
+
+ipc::ArgFields<InstallArgs> InstallArgs::fields() {
+  return {ipc::arg(&InstallArgs::updateRid, "updateRid"), ipc::arg(&InstallArgs::bytesRid, "bytesRid")};
+}
+
 std::uint32_t DownloadedBytes::add(std::uint32_t releaseRid) {
   std::lock_guard lock(mutex_);
   std::uint32_t rid = ++lastRid_;
@@ -142,17 +151,14 @@ void DownloadedBytes::drop(std::uint32_t bytesRid) {
   releases_.erase(bytesRid);
 }
 
-void check(const std::shared_ptr<CommandState>& shared, ipc::Request request, ipc::Responder responder) {
-  auto options = requestOptions(request);
-  if (!options) return responder.reject(options.error());
-  auto target = request.optionalArg<std::string>("target");
-  if (!target) return responder.reject(target.error());
+void check(const std::shared_ptr<CommandState>& shared, CheckArgs args, ipc::Request,
+           ipc::Responder responder) {
   auto stored = shared->environment.state();
   if (!stored) return responder.reject(Json(kStateUnavailable));
 
   UpdaterState state = *stored;
-  options->applyTo(state);
-  if (*target) state.target = **target;
+  requestOptions(std::move(args.headers), args.timeout).applyTo(state);
+  if (args.target) state.target = std::move(*args.target);
   shared->environment.spawn([shared, state = std::move(state), responder]() mutable {
     auto updater =
         Updater::make(std::move(state), shared->environment.currentVersion, shared->environment.executable);
@@ -165,56 +171,50 @@ void check(const std::shared_ptr<CommandState>& shared, ipc::Request request, ip
   });
 }
 
-void downloadRelease(const std::shared_ptr<CommandState>& shared, ipc::Request request,
+void downloadRelease(const std::shared_ptr<CommandState>& shared, DownloadArgs args, ipc::Request,
                      ipc::Responder responder) {
-  auto release = releaseToDownload(shared, request);
+  auto release = releaseToDownload(shared, args);
   if (!release) return responder.reject(release.error());
-  auto channel = optionalChannel(request);
-  if (!channel) return responder.reject(channel.error());
 
   shared->environment.spawn(
-      [shared, release = std::move(*release), channel = std::move(*channel), responder] {
-        auto archive = downloadWithEvents(release.second, channel);
+      [shared, rid = args.rid, release = std::move(*release), channel = std::move(args.onEvent), responder] {
+        auto archive = downloadWithEvents(release, channel);
         if (!archive) return responder.reject(archive.error());
-        shared->releases.keepArchive(release.first, std::move(*archive));
-        responder.resolve(Json(shared->downloads.add(release.first)));
+        shared->releases.keepArchive(rid, std::move(*archive));
+        responder.resolve(Json(shared->downloads.add(rid)));
       });
 }
 
-void install(const std::shared_ptr<CommandState>& shared, ipc::Request request, ipc::Responder responder) {
-  auto updateRid = request.arg<std::uint32_t>("updateRid");
-  if (!updateRid) return responder.reject(updateRid.error());
-  auto bytesRid = request.arg<std::uint32_t>("bytesRid");
-  if (!bytesRid) return responder.reject(bytesRid.error());
-  auto update = shared->releases.find(*updateRid);
+void install(const std::shared_ptr<CommandState>& shared, InstallArgs args, ipc::Request,
+             ipc::Responder responder) {
+  const std::uint32_t updateRid = args.updateRid;
+  const std::uint32_t bytesRid = args.bytesRid;
+  auto update = shared->releases.find(updateRid);
   if (!update) return responder.reject(Json(kUnknownRelease));
   // The archive was verified against its own release's signature and version; installing it under another
   // release would announce a version the bytes are not.
-  auto owner = shared->downloads.releaseOf(*bytesRid);
+  auto owner = shared->downloads.releaseOf(bytesRid);
   if (!owner) return responder.reject(Json(kUnknownBytes));
-  if (*owner != *updateRid) return responder.reject(Json(kBytesOfAnotherRelease));
-  if (!shared->releases.archive(*updateRid)) return responder.reject(Json(kNotDownloaded));
-  shared->environment.spawn(
-      [shared, updateRid = *updateRid, bytesRid = *bytesRid, update = std::move(*update), responder] {
-        auto installed = installKept(shared, updateRid, update);
-        shared->downloads.drop(bytesRid);
-        if (!installed) return responder.reject(installed.error());
-        responder.resolve(Json());
-      });
+  if (*owner != updateRid) return responder.reject(Json(kBytesOfAnotherRelease));
+  if (!shared->releases.archive(updateRid)) return responder.reject(Json(kNotDownloaded));
+  shared->environment.spawn([shared, updateRid, bytesRid, update = std::move(*update), responder] {
+    auto installed = installKept(shared, updateRid, update);
+    shared->downloads.drop(bytesRid);
+    if (!installed) return responder.reject(installed.error());
+    responder.resolve(Json());
+  });
 }
 
-void downloadAndInstall(const std::shared_ptr<CommandState>& shared, ipc::Request request,
+void downloadAndInstall(const std::shared_ptr<CommandState>& shared, DownloadArgs args, ipc::Request,
                         ipc::Responder responder) {
-  auto release = releaseToDownload(shared, request);
+  auto release = releaseToDownload(shared, args);
   if (!release) return responder.reject(release.error());
-  auto channel = optionalChannel(request);
-  if (!channel) return responder.reject(channel.error());
   shared->environment.spawn(
-      [shared, release = std::move(*release), channel = std::move(*channel), responder] {
-        auto archive = downloadWithEvents(release.second, channel);
+      [shared, rid = args.rid, release = std::move(*release), channel = std::move(args.onEvent), responder] {
+        auto archive = downloadWithEvents(release, channel);
         if (!archive) return responder.reject(archive.error());
-        shared->releases.keepArchive(release.first, std::move(*archive));
-        auto installed = installKept(shared, release.first, release.second);
+        shared->releases.keepArchive(rid, std::move(*archive));
+        auto installed = installKept(shared, rid, release);
         if (!installed) return responder.reject(installed.error());
         responder.resolve(Json());
       });

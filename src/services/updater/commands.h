@@ -17,7 +17,7 @@
 // Neither restarts the application; an install drops the archive and its bytes rid whether it worked or
 // not, as the page forgets the bytes either way.
 //
-// Threads: handlers run on the main thread, decode their arguments there and hand the network work to
+// Threads: handlers run on the main thread, with their arguments decoded there, and hand the network work to
 // `spawn`, which runs it on a worker thread; the answer is sent from that worker.
 #pragma once
 
@@ -28,10 +28,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/semver.h"
-#include "ipc/command.h"
+#include "ipc/command_args.h"
 #include "services/updater/feed/state.h"
 #include "services/updater/releases.h"
 
@@ -76,12 +78,34 @@ struct CommandState {
   DownloadedBytes downloads;
 };
 
+// The commands' argument records (ipc/command_args.h).
+struct CheckArgs {
+  std::optional<std::vector<Header>> headers;
+  std::optional<std::uint64_t> timeout;  // milliseconds
+  std::optional<std::string> target;
+  static ipc::ArgFields<CheckArgs> fields();
+};
+struct DownloadArgs {
+  std::uint32_t rid = 0;
+  std::optional<std::vector<Header>> headers;
+  std::optional<std::uint64_t> timeout;
+  std::optional<ipc::Channel> onEvent;
+  static ipc::ArgFields<DownloadArgs> fields();
+};
+struct InstallArgs {
+  std::uint32_t updateRid = 0;
+  std::uint32_t bytesRid = 0;
+  static ipc::ArgFields<InstallArgs> fields();
+};
+
 // The handlers, as the command table lists them.
-void check(const std::shared_ptr<CommandState>& shared, ipc::Request request, ipc::Responder responder);
-void downloadRelease(const std::shared_ptr<CommandState>& shared, ipc::Request request,
+void check(const std::shared_ptr<CommandState>& shared, CheckArgs args, ipc::Request request,
+           ipc::Responder responder);
+void downloadRelease(const std::shared_ptr<CommandState>& shared, DownloadArgs args, ipc::Request request,
                      ipc::Responder responder);
-void install(const std::shared_ptr<CommandState>& shared, ipc::Request request, ipc::Responder responder);
-void downloadAndInstall(const std::shared_ptr<CommandState>& shared, ipc::Request request,
+void install(const std::shared_ptr<CommandState>& shared, InstallArgs args, ipc::Request request,
+             ipc::Responder responder);
+void downloadAndInstall(const std::shared_ptr<CommandState>& shared, DownloadArgs args, ipc::Request request,
                         ipc::Responder responder);
 
 }  // namespace halvex::updater

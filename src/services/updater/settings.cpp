@@ -1,103 +1,90 @@
 #include "services/updater/settings.h"
 
+#include <vector>
+
 #include "base/json_fields.h"
+#include "base/record_codec.h"
+#include "ipc/arg_decode.h"
 #include "services/updater/errors.h"
 
 namespace halvex::updater {
 namespace {
 
-using base::JsonValue;
+using Json = nlohmann::json;
 
-Result<std::vector<url::Url>> decodeEndpoints(const JsonValue& section) {
-  auto field = base::findField(section, "endpoints");
-  if (!field) return field.error();
-  std::vector<url::Url> endpoints;
-  if (*field == nullptr) return endpoints;
-  if ((*field)->kind() != JsonValue::Kind::Array) return base::invalidType(**field, "a sequence");
-  for (const JsonValue& item : (*field)->items()) {
-    if (item.kind() != JsonValue::Kind::String) return base::invalidType(item, "a URL string");
-    auto parsed = url::parse(item.asString());
+using ipc::jsonField;
+
+Result<void> decodeEndpoints(const Json& value, UpdaterSettings& settings) {
+  if (!value.is_array()) return base::invalidType(value, "a sequence");
+  for (const Json& item : value) {
+    if (!item.is_string()) return base::invalidType(item, "a URL string");
+    auto parsed = url::parse(item.get_ref<const std::string&>());
     if (!parsed) return parsed.error();
-    endpoints.push_back(std::move(*parsed));
+    settings.endpoints.push_back(std::move(*parsed));
   }
-  return endpoints;
-}
-
-Result<WindowsInstallMode> decodeInstallMode(const std::string& text) {
-  if (text == "basicUi") return WindowsInstallMode::BasicUi;
-  if (text == "quiet") return WindowsInstallMode::Quiet;
-  if (text == "passive") return WindowsInstallMode::Passive;
-  return base::unknownVariant(text, {"basicUi", "quiet", "passive"});
-}
-
-Result<std::optional<WindowsSettings>> decodeWindows(const JsonValue& section) {
-  auto field = base::findField(section, "windows");
-  if (!field) return field.error();
-  if (*field == nullptr || (*field)->isNull()) return std::optional<WindowsSettings>();
-  const JsonValue& object = **field;
-  if (object.kind() != JsonValue::Kind::Object) return base::invalidType(object, "struct WindowsConfig");
-  WindowsSettings windows;
-  auto mode = base::optionalString(object, "installMode");
-  if (!mode) return mode.error();
-  if (*mode) {
-    auto decoded = decodeInstallMode(**mode);
-    if (!decoded) return decoded.error();
-    windows.installMode = *decoded;
-  }
-  auto args = base::optionalStrings(object, "installerArgs");
-  if (!args) return args.error();
-  if (*args) windows.installerArgs = std::move(**args);
-  return std::optional<WindowsSettings>(std::move(windows));
-}
-
-// Reads one boolean flag with its kebab-case alias into `target`, which keeps its default when absent.
-Result<void> decodeFlag(const JsonValue& section, std::string_view name, std::string_view alias,
-                        bool& target) {
-  auto value = base::optionalBool(section, name, {alias});
-  if (!value) return value.error();
-  if (*value) target = **value;
   return {};
+}
+
+Result<void> decodeInstallMode(const Json& value, WindowsSettings& windows) {
+  if (value.is_null()) return {};
+  auto text = ipc::decodeJson<std::string>(value);
+  if (!text) return text.error();
+  if (*text == "basicUi") {
+    windows.installMode = WindowsInstallMode::BasicUi;
+  } else if (*text == "quiet") {
+    windows.installMode = WindowsInstallMode::Quiet;
+  } else if (*text == "passive") {
+    windows.installMode = WindowsInstallMode::Passive;
+  } else {
+    return base::unknownVariant(*text, {"basicUi", "quiet", "passive"});
+  }
+  return {};
+}
+
+Result<void> decodeWindows(const Json& value, UpdaterSettings& settings) {
+  static const std::vector<base::FieldCodec<WindowsSettings, Json>> kFields = {
+      base::customField<WindowsSettings, Json>("installMode", decodeInstallMode),
+      jsonField(&WindowsSettings::installerArgs, "installerArgs"),
+  };
+  if (value.is_null()) return {};
+  if (!value.is_object()) return base::invalidType(value, "struct WindowsConfig");
+  WindowsSettings windows;
+  if (auto decoded = base::decodeFields(value, kFields, windows); !decoded) return decoded;
+  settings.windows = std::move(windows);
+  return {};
+}
+
+// The section's fields, each boolean flag with its kebab-case alias.
+const std::vector<base::FieldCodec<UpdaterSettings, Json>>& settingsFields() {
+  using S = UpdaterSettings;
+  static const std::vector<base::FieldCodec<S, Json>> kFields = {
+      base::customField<S, Json>("endpoints", decodeEndpoints),
+      base::requiredCustomField<S, Json>("pubkey",
+                                         [](const Json& value, S& settings) -> Result<void> {
+                                           auto text = ipc::decodeJson<std::string>(value);
+                                           if (!text) return text.error();
+                                           settings.pubkey = std::move(*text);
+                                           return {};
+                                         }),
+      jsonField(&S::dangerousInsecureTransportProtocol, "dangerousInsecureTransportProtocol",
+                {"dangerous-insecure-transport-protocol"}),
+      jsonField(&S::dangerousAcceptInvalidCerts, "dangerousAcceptInvalidCerts",
+                {"dangerous-accept-invalid-certs"}),
+      jsonField(&S::dangerousAcceptInvalidHostnames, "dangerousAcceptInvalidHostnames",
+                {"dangerous-accept-invalid-hostnames"}),
+      jsonField(&S::requireSignedVersion, "requireSignedVersion", {"require-signed-version"}),
+      jsonField(&S::allowDowngrades, "allowDowngrades", {"allow-downgrades"}),
+      base::customField<S, Json>("windows", decodeWindows),
+  };
+  return kFields;
 }
 
 }  // namespace
 
 Result<UpdaterSettings> decodeSettings(const nlohmann::json& raw) {
-  // The section is read with the same field readers as a release manifest, so both word faults alike.
-  const JsonValue section = JsonValue::fromJson(raw);
-  if (section.kind() != JsonValue::Kind::Object) return base::invalidType(section, "struct Config");
+  if (!raw.is_object()) return base::invalidType(raw, "struct Config");
   UpdaterSettings settings;
-
-  auto endpoints = decodeEndpoints(section);
-  if (!endpoints) return endpoints.error();
-  settings.endpoints = std::move(*endpoints);
-
-  auto pubkey = base::requiredString(section, "pubkey");
-  if (!pubkey) return pubkey.error();
-  settings.pubkey = std::move(*pubkey);
-
-  struct Flag {
-    std::string_view name;
-    std::string_view alias;
-    bool UpdaterSettings::*member;
-  };
-  static constexpr Flag kFlags[] = {
-      {"dangerousInsecureTransportProtocol", "dangerous-insecure-transport-protocol",
-       &UpdaterSettings::dangerousInsecureTransportProtocol},
-      {"dangerousAcceptInvalidCerts", "dangerous-accept-invalid-certs",
-       &UpdaterSettings::dangerousAcceptInvalidCerts},
-      {"dangerousAcceptInvalidHostnames", "dangerous-accept-invalid-hostnames",
-       &UpdaterSettings::dangerousAcceptInvalidHostnames},
-      {"requireSignedVersion", "require-signed-version", &UpdaterSettings::requireSignedVersion},
-      {"allowDowngrades", "allow-downgrades", &UpdaterSettings::allowDowngrades},
-  };
-  for (const Flag& flag : kFlags) {
-    auto decoded = decodeFlag(section, flag.name, flag.alias, settings.*flag.member);
-    if (!decoded) return decoded.error();
-  }
-
-  auto windows = decodeWindows(section);
-  if (!windows) return windows.error();
-  settings.windows = std::move(*windows);
+  if (auto decoded = base::decodeFields(raw, settingsFields(), settings); !decoded) return decoded.error();
 
   if (!settings.dangerousInsecureTransportProtocol) {
     for (const url::Url& endpoint : settings.endpoints) {

@@ -92,7 +92,7 @@ TEST_F(UpdaterService, EveryRowOfTheTableReachesTheDispatcher) {
   const services::ServiceRecord record = serviceRecord("");
   EXPECT_FALSE(record.pageScript.has_value());
   for (const auto& row : commandRows()) {
-    EXPECT_NE(row.handler, nullptr) << row.name;
+    EXPECT_TRUE(row.command.offered()) << row.name;
     EXPECT_NE(record.commands.find(row.name), nullptr) << row.name;
   }
   EXPECT_EQ(record.commands.find("restart"), nullptr);

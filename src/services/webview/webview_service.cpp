@@ -5,6 +5,7 @@
 namespace halvex::webview {
 
 using services::argument;
+using services::notOffered;
 using services::optionalArgument;
 using services::refusedBecause;
 
@@ -13,24 +14,24 @@ constexpr std::string_view kReason = "the shell alone manages its web view";
 // clang-format off
 const services::CommandRows<CommandState>& commandRows() {
   static const services::CommandRows<CommandState> kRows = {
-    {.name = "clear_all_browsing_data", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "create_webview", .args = {argument("windowLabel", "string"), argument("options", "web view options")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "create_webview_window", .args = {argument("options", "window and web view options")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "get_all_webviews", .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "internal_toggle_devtools", .args = {optionalArgument("label", "string", "the calling web view")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "print", .args = {optionalArgument("label", "string", "the calling web view")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "reparent", .args = {optionalArgument("label", "string", "the calling web view"), argument("window", "string")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_webview_auto_resize", .args = {optionalArgument("label", "string", "the calling web view"), argument("value", "boolean")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_webview_background_color", .args = {optionalArgument("label", "string", "the calling web view"), argument("value", "colour or null")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_webview_focus", .args = {optionalArgument("label", "string", "the calling web view")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_webview_position", .args = {optionalArgument("label", "string", "the calling web view"), argument("value", "position")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_webview_size", .args = {optionalArgument("label", "string", "the calling web view"), argument("value", "size")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "set_webview_zoom", .args = {optionalArgument("label", "string", "the calling web view"), argument("value", "f64")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "webview_close", .args = {optionalArgument("label", "string", "the calling web view")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "webview_hide", .args = {optionalArgument("label", "string", "the calling web view")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "webview_position", .args = {optionalArgument("label", "string", "the calling web view")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "webview_show", .args = {optionalArgument("label", "string", "the calling web view")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
-    {.name = "webview_size", .args = {optionalArgument("label", "string", "the calling web view")}, .handler = nullptr, .builtIn = refusedBecause(kReason)},
+    {.name = "clear_all_browsing_data", .command = notOffered(), .builtIn = refusedBecause(kReason)},
+    {.name = "create_webview", .command = notOffered({argument("windowLabel", "string"), argument("options", "web view options")}), .builtIn = refusedBecause(kReason)},
+    {.name = "create_webview_window", .command = notOffered({argument("options", "window and web view options")}), .builtIn = refusedBecause(kReason)},
+    {.name = "get_all_webviews", .command = notOffered(), .builtIn = refusedBecause(kReason)},
+    {.name = "internal_toggle_devtools", .command = notOffered({optionalArgument("label", "string", "the calling web view")}), .builtIn = refusedBecause(kReason)},
+    {.name = "print", .command = notOffered({optionalArgument("label", "string", "the calling web view")}), .builtIn = refusedBecause(kReason)},
+    {.name = "reparent", .command = notOffered({optionalArgument("label", "string", "the calling web view"), argument("window", "string")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_webview_auto_resize", .command = notOffered({optionalArgument("label", "string", "the calling web view"), argument("value", "boolean")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_webview_background_color", .command = notOffered({optionalArgument("label", "string", "the calling web view"), argument("value", "colour or null")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_webview_focus", .command = notOffered({optionalArgument("label", "string", "the calling web view")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_webview_position", .command = notOffered({optionalArgument("label", "string", "the calling web view"), argument("value", "position")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_webview_size", .command = notOffered({optionalArgument("label", "string", "the calling web view"), argument("value", "size")}), .builtIn = refusedBecause(kReason)},
+    {.name = "set_webview_zoom", .command = notOffered({optionalArgument("label", "string", "the calling web view"), argument("value", "f64")}), .builtIn = refusedBecause(kReason)},
+    {.name = "webview_close", .command = notOffered({optionalArgument("label", "string", "the calling web view")}), .builtIn = refusedBecause(kReason)},
+    {.name = "webview_hide", .command = notOffered({optionalArgument("label", "string", "the calling web view")}), .builtIn = refusedBecause(kReason)},
+    {.name = "webview_position", .command = notOffered({optionalArgument("label", "string", "the calling web view")}), .builtIn = refusedBecause(kReason)},
+    {.name = "webview_show", .command = notOffered({optionalArgument("label", "string", "the calling web view")}), .builtIn = refusedBecause(kReason)},
+    {.name = "webview_size", .command = notOffered({optionalArgument("label", "string", "the calling web view")}), .builtIn = refusedBecause(kReason)},
   };
   return kRows;
 }

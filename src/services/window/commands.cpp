@@ -12,19 +12,18 @@ namespace {
 using nlohmann::json;
 
 // The window the call names, or the caller's own.
-Result<host::WindowControls*> targetWindow(const CommandState& state, const ipc::Request& request) {
-  auto label = request.optionalArg<std::string>("label");
-  if (!label) return label.error();
-  host::WindowControls* window = state.findWindow(label->value_or(request.windowLabel));
+Result<host::WindowControls*> targetWindow(const CommandState& state, const std::optional<std::string>& label,
+                                           const ipc::Request& request) {
+  host::WindowControls* window = state.findWindow(label.value_or(request.windowLabel));
   if (window == nullptr) return fail("window not found");
   return window;
 }
 
 // Runs `body` on the call's window and answers what it returns; a failure answers its error.
 template <class Body>
-void withWindow(const std::shared_ptr<CommandState>& state, const ipc::Request& request,
-                const ipc::Responder& responder, Body&& body) {
-  auto window = targetWindow(*state, request);
+void withWindow(const std::shared_ptr<CommandState>& state, const std::optional<std::string>& label,
+                const ipc::Request& request, const ipc::Responder& responder, Body&& body) {
+  auto window = targetWindow(*state, label, request);
   if (!window) return responder.reject(window.error());
   Result<json> answer = body(**window);
   if (!answer) return responder.reject(answer.error());
@@ -46,210 +45,230 @@ Result<void> positionsKnown(const host::WindowControls& window, const ipc::Reque
   return fail("Command " + request.shortCommand + " not found");
 }
 
-Result<std::optional<host::Dimensions>> optionalSize(const ipc::Request& request) {
-  return request.arg<std::optional<host::Dimensions>>(
-      "value", [](const json& value) -> Result<std::optional<host::Dimensions>> {
-        if (value.is_null()) return std::optional<host::Dimensions>();
-        auto size = decodeSize(value);
-        if (!size) return size.error();
-        return std::optional<host::Dimensions>(*size);
-      });
+constexpr std::string_view kCallingWindow = "the calling window";
+
+template <class Args>
+ipc::ArgField<Args> labelOf() {
+  return ipc::optionalArg(&Args::label, "label", kCallingWindow);
 }
 
 }  // namespace
 
+ipc::ArgFields<LabelArgs> LabelArgs::fields() {
+  return {labelOf<LabelArgs>()};
+}
+ipc::ArgFields<FlagArgs> FlagArgs::fields() {
+  return {labelOf<FlagArgs>(), ipc::arg(&FlagArgs::value, "value")};
+}
+ipc::ArgFields<TitleArgs> TitleArgs::fields() {
+  return {labelOf<TitleArgs>(), ipc::arg(&TitleArgs::value, "value")};
+}
+ipc::ArgFields<SizeArgs> SizeArgs::fields() {
+  return {labelOf<SizeArgs>(),
+          ipc::arg(&SizeArgs::value, "value", ipc::argType<host::Dimensions>("size", decodeSize))};
+}
+ipc::ArgFields<SizeLimitArgs> SizeLimitArgs::fields() {
+  return {labelOf<SizeLimitArgs>(),
+          ipc::arg(&SizeLimitArgs::value, "value",
+                   ipc::orNull("size or null", ipc::argType<host::Dimensions>("size", decodeSize)))};
+}
+ipc::ArgFields<PositionArgs> PositionArgs::fields() {
+  return {labelOf<PositionArgs>(), ipc::arg(&PositionArgs::value, "value",
+                                            ipc::argType<host::Dimensions>("position", decodePosition))};
+}
+
 template <State S>
-void isCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  withWindow(state, request, responder,
+void isCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
+               ipc::Responder responder) {
+  withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return json(window.is(S)); });
 }
 
 template <Setting S>
-void setCommand(const std::shared_ptr<CommandState>& state, ipc::Request request, ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
-    auto on = request.arg<bool>("value");
-    if (!on) return on.error();
-    window.set(S, *on);
+void setCommand(const std::shared_ptr<CommandState>& state, const FlagArgs& args, ipc::Request request,
+                ipc::Responder responder) {
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    window.set(S, args.value);
     return json(nullptr);
   });
 }
 
 template <Action A>
-void actionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void actionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                    ipc::Responder responder) {
-  withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> {
+  withWindow(state, args.label, request, responder, [](host::WindowControls& window) -> Result<json> {
     window.perform(A);
     return json(nullptr);
   });
 }
 
 // Every instance the command table uses.
-template void isCommand<State::Fullscreen>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                           ipc::Responder);
-template void isCommand<State::Minimized>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Maximized>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Focused>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Decorated>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Resizable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Maximizable>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                            ipc::Responder);
-template void isCommand<State::Minimizable>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                            ipc::Responder);
-template void isCommand<State::Closable>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Visible>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::Enabled>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void isCommand<State::AlwaysOnTop>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                            ipc::Responder);
-template void setCommand<Setting::Resizable>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                             ipc::Responder);
-template void setCommand<Setting::Maximizable>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::Minimizable>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::Closable>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                            ipc::Responder);
-template void setCommand<Setting::Decorations>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::AlwaysOnTop>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::AlwaysOnBottom>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                                  ipc::Responder);
-template void setCommand<Setting::Fullscreen>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                              ipc::Responder);
-template void setCommand<Setting::Focusable>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                             ipc::Responder);
-template void setCommand<Setting::SkipTaskbar>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                               ipc::Responder);
-template void setCommand<Setting::VisibleOnAllWorkspaces>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                                          ipc::Responder);
-template void setCommand<Setting::Enabled>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                           ipc::Responder);
-template void actionCommand<Action::Show>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void actionCommand<Action::Hide>(const std::shared_ptr<CommandState>&, ipc::Request, ipc::Responder);
-template void actionCommand<Action::Maximize>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                              ipc::Responder);
-template void actionCommand<Action::Unmaximize>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                                ipc::Responder);
-template void actionCommand<Action::ToggleMaximize>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                                    ipc::Responder);
-template void actionCommand<Action::Minimize>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                              ipc::Responder);
-template void actionCommand<Action::Unminimize>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                                ipc::Responder);
-template void actionCommand<Action::Focus>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                           ipc::Responder);
-template void actionCommand<Action::RequestClose>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                                  ipc::Responder);
-template void actionCommand<Action::Destroy>(const std::shared_ptr<CommandState>&, ipc::Request,
-                                             ipc::Responder);
+template void isCommand<State::Fullscreen>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                           ipc::Request, ipc::Responder);
+template void isCommand<State::Minimized>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void isCommand<State::Maximized>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void isCommand<State::Focused>(const std::shared_ptr<CommandState>&, const LabelArgs&, ipc::Request,
+                                        ipc::Responder);
+template void isCommand<State::Decorated>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void isCommand<State::Resizable>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void isCommand<State::Maximizable>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                            ipc::Request, ipc::Responder);
+template void isCommand<State::Minimizable>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                            ipc::Request, ipc::Responder);
+template void isCommand<State::Closable>(const std::shared_ptr<CommandState>&, const LabelArgs&, ipc::Request,
+                                         ipc::Responder);
+template void isCommand<State::Visible>(const std::shared_ptr<CommandState>&, const LabelArgs&, ipc::Request,
+                                        ipc::Responder);
+template void isCommand<State::Enabled>(const std::shared_ptr<CommandState>&, const LabelArgs&, ipc::Request,
+                                        ipc::Responder);
+template void isCommand<State::AlwaysOnTop>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                            ipc::Request, ipc::Responder);
+template void setCommand<Setting::Resizable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                             ipc::Request, ipc::Responder);
+template void setCommand<Setting::Maximizable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::Minimizable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::Closable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                            ipc::Request, ipc::Responder);
+template void setCommand<Setting::Decorations>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::AlwaysOnTop>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::AlwaysOnBottom>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                                  ipc::Request, ipc::Responder);
+template void setCommand<Setting::Fullscreen>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                              ipc::Request, ipc::Responder);
+template void setCommand<Setting::Focusable>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                             ipc::Request, ipc::Responder);
+template void setCommand<Setting::SkipTaskbar>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                               ipc::Request, ipc::Responder);
+template void setCommand<Setting::VisibleOnAllWorkspaces>(const std::shared_ptr<CommandState>&,
+                                                          const FlagArgs&, ipc::Request, ipc::Responder);
+template void setCommand<Setting::Enabled>(const std::shared_ptr<CommandState>&, const FlagArgs&,
+                                           ipc::Request, ipc::Responder);
+template void actionCommand<Action::Show>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void actionCommand<Action::Hide>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                          ipc::Request, ipc::Responder);
+template void actionCommand<Action::Maximize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                              ipc::Request, ipc::Responder);
+template void actionCommand<Action::Unmaximize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                                ipc::Request, ipc::Responder);
+template void actionCommand<Action::ToggleMaximize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                                    ipc::Request, ipc::Responder);
+template void actionCommand<Action::Minimize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                              ipc::Request, ipc::Responder);
+template void actionCommand<Action::Unminimize>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                                ipc::Request, ipc::Responder);
+template void actionCommand<Action::Focus>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                           ipc::Request, ipc::Responder);
+template void actionCommand<Action::RequestClose>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                                  ipc::Request, ipc::Responder);
+template void actionCommand<Action::Destroy>(const std::shared_ptr<CommandState>&, const LabelArgs&,
+                                             ipc::Request, ipc::Responder);
 
 void getAllWindows(const std::shared_ptr<CommandState>& state, ipc::Request, ipc::Responder responder) {
   responder.resolve(state->windowLabels());
 }
 
-void titleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void titleCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                   ipc::Responder responder) {
-  withWindow(state, request, responder,
+  withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return json(window.title()); });
 }
 
-void setTitleCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void setTitleCommand(const std::shared_ptr<CommandState>& state, const TitleArgs& args, ipc::Request request,
                      ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
-    auto title = request.arg<std::string>("value");
-    if (!title) return title.error();
-    window.setTitle(*title);
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    window.setTitle(args.value);
     return json(nullptr);
   });
 }
 
-void scaleFactorCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                        ipc::Responder responder) {
-  withWindow(state, request, responder,
+void scaleFactorCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                        ipc::Request request, ipc::Responder responder) {
+  withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return json(window.scaleFactor()); });
 }
 
-void innerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void innerSizeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                       ipc::Responder responder) {
-  withWindow(state, request, responder,
+  withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return sizeJson(window.innerSize()); });
 }
 
-void outerSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void outerSizeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                       ipc::Responder responder) {
-  withWindow(state, request, responder,
+  withWindow(state, args.label, request, responder,
              [](host::WindowControls& window) -> Result<json> { return sizeJson(window.outerSize()); });
 }
 
-void centerCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void centerCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                    ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     if (auto known = positionsKnown(window, request); !known) return known.error();
     window.perform(Action::Center);
     return json(nullptr);
   });
 }
 
-void innerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                          ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
+void innerPositionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                          ipc::Request request, ipc::Responder responder) {
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     if (auto known = positionsKnown(window, request); !known) return known.error();
     return positionJson(window.innerPosition());
   });
 }
 
-void outerPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                          ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
+void outerPositionCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args,
+                          ipc::Request request, ipc::Responder responder) {
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     if (auto known = positionsKnown(window, request); !known) return known.error();
     return positionJson(window.outerPosition());
   });
 }
 
-void themeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void themeCommand(const std::shared_ptr<CommandState>& state, const LabelArgs& args, ipc::Request request,
                   ipc::Responder responder) {
-  withWindow(state, request, responder, [](host::WindowControls& window) -> Result<json> {
+  withWindow(state, args.label, request, responder, [](host::WindowControls& window) -> Result<json> {
     return json(window.theme() == host::Theme::Dark ? "dark" : "light");
   });
 }
 
-void setSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
+void setSizeCommand(const std::shared_ptr<CommandState>& state, const SizeArgs& args, ipc::Request request,
                     ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
-    auto size = request.arg<host::Dimensions>("value", decodeSize);
-    if (!size) return size.error();
-    window.setSize(*size);
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    window.setSize(args.value);
     return json(nullptr);
   });
 }
 
-void setMinSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                       ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
-    auto size = optionalSize(request);
-    if (!size) return size.error();
-    window.setMinSize(*size);
+void setMinSizeCommand(const std::shared_ptr<CommandState>& state, const SizeLimitArgs& args,
+                       ipc::Request request, ipc::Responder responder) {
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    window.setMinSize(args.value);
     return json(nullptr);
   });
 }
 
-void setMaxSizeCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                       ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
-    auto size = optionalSize(request);
-    if (!size) return size.error();
-    window.setMaxSize(*size);
+void setMaxSizeCommand(const std::shared_ptr<CommandState>& state, const SizeLimitArgs& args,
+                       ipc::Request request, ipc::Responder responder) {
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
+    window.setMaxSize(args.value);
     return json(nullptr);
   });
 }
 
-void setPositionCommand(const std::shared_ptr<CommandState>& state, ipc::Request request,
-                        ipc::Responder responder) {
-  withWindow(state, request, responder, [&](host::WindowControls& window) -> Result<json> {
+void setPositionCommand(const std::shared_ptr<CommandState>& state, const PositionArgs& args,
+                        ipc::Request request, ipc::Responder responder) {
+  withWindow(state, args.label, request, responder, [&](host::WindowControls& window) -> Result<json> {
     if (auto known = positionsKnown(window, request); !known) return known.error();
-    auto position = request.arg<host::Dimensions>("value", decodePosition);
-    if (!position) return position.error();
-    window.setPosition(*position);
+    window.setPosition(args.value);
     return json(nullptr);
   });
 }

@@ -1,17 +1,26 @@
 #include "services/window/geometry_args.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/json_fields.h"
+#include "base/record_codec.h"
+#include "ipc/arg_decode.h"
 
 namespace halvex::window {
 namespace {
 
-Result<double> number(const nlohmann::json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end()) return fail(std::string("missing field `") + key + "`");
-  if (!found->is_number()) return base::invalidType(*found, "f64");
-  return found->get<double>();
+// Its two numbers, both required; null is a value of the wrong type.
+base::FieldCodec<host::Dimensions, nlohmann::json> number(std::string_view key,
+                                                          double host::Dimensions::*member) {
+  return base::requiredCustomField<host::Dimensions, nlohmann::json>(
+      key, [member](const nlohmann::json& value, host::Dimensions& out) -> Result<void> {
+        auto decoded = ipc::decodeJson<double>(value);
+        if (!decoded) return decoded.error();
+        out.*member = *decoded;
+        return {};
+      });
 }
 
 Result<host::Dimensions> decode(const nlohmann::json& value, const char* first, const char* second,
@@ -24,11 +33,11 @@ Result<host::Dimensions> decode(const nlohmann::json& value, const char* first, 
     return fail("unknown variant `" + kind + "`, expected `Physical` or `Logical`");
   }
   if (!inner.is_object()) return base::invalidType(inner, "a map");
-  auto a = number(inner, first);
-  if (!a) return a.error();
-  auto b = number(inner, second);
-  if (!b) return b.error();
-  return host::Dimensions{*a, *b, kind == "Physical"};
+  const std::vector<base::FieldCodec<host::Dimensions, nlohmann::json>> fields = {
+      number(first, &host::Dimensions::first), number(second, &host::Dimensions::second)};
+  host::Dimensions dimensions{0, 0, kind == "Physical"};
+  if (auto read = base::decodeFields(inner, fields, dimensions); !read) return read.error();
+  return dimensions;
 }
 
 }  // namespace
