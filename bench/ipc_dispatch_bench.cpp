@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/policy/built_in_policy.h"
@@ -17,7 +16,6 @@
 #include "ipc/bridge.h"
 #include "ipc/channel.h"
 #include "ipc/fake_webview_for_tests.h"
-#include "services/command_table.h"
 
 namespace {
 
@@ -26,33 +24,9 @@ using namespace halvex::ipc;
 
 constexpr const char* kKey = "abcdeABCDE0123456789";
 
-// A command with a required and an optional argument, bound from its row as a service binds its table.
-struct OpenUrlArgs {
-  std::string url;
-  std::optional<std::string> with;
-  static ArgFields<OpenUrlArgs> fields() {
-    return {arg(&OpenUrlArgs::url, "url"),
-            optionalArg(&OpenUrlArgs::with, "with", "the default application")};
-  }
-};
-
-void openUrl(const std::shared_ptr<int>&, OpenUrlArgs args, Request, Responder responder) {
-  responder.resolve(args.url.size() + (args.with ? args.with->size() : 0) > 0);
-}
-
-const services::CommandRows<int>& openerRows() {
-  static const services::CommandRows<int> kRows = {
-      {.name = "open_url",
-       .command = services::handledBy(openUrl),
-       .builtIn = services::refusedBecause("bench")},
-  };
-  return kRows;
-}
-
 struct Fixture {
   Fixture() {
     notification.add("is_permission_granted", [](Request, Responder responder) { responder.resolve(true); });
-    opener = services::bindCommands(openerRows(), std::make_shared<int>(0));
     BridgeConfig config;
     config.invokeKey = kKey;
     config.checkAccess = [this](const std::string& command, const std::string& window,
@@ -62,7 +36,6 @@ struct Fixture {
       return policy->checkCall(command, caller, origin, protocols);
     };
     config.findService = [this](std::string_view name) -> const CommandTable* {
-      if (name == "opener") return &opener;
       return name == "notification" ? &notification : nullptr;
     };
     bridge = std::make_shared<Bridge>(std::move(config));
@@ -71,7 +44,6 @@ struct Fixture {
   Result<policy::CapabilityPolicy> policy = policy::buildCapabilityPolicy("127.0.0.1:18443");
   policy::CustomProtocolRegistry protocols;
   CommandTable notification;
-  CommandTable opener;
   std::shared_ptr<Bridge> bridge;
   std::shared_ptr<testing::FakeWebView> view =
       std::make_shared<testing::FakeWebView>("https://127.0.0.1:18443/app");
@@ -117,34 +89,6 @@ void BM_SchemeCall(benchmark::State& state) {
   if (answered != state.iterations()) state.SkipWithError("a call was not answered with true");
 }
 BENCHMARK(BM_SchemeCall);
-
-// The same call to a command that decodes two arguments. The policy refuses opener calls, so the access
-// check is a stand-in that allows it: what is measured is the dispatch and the decoding.
-void BM_SchemeCallWithArguments(benchmark::State& state) {
-  Fixture f;
-  if (!f.policy) return state.SkipWithError(f.policy.error().message.c_str());
-  BridgeConfig config;
-  config.invokeKey = kKey;
-  config.checkAccess = [](const std::string&, const std::string&, const std::string&,
-                          const url::Url&) -> Result<std::shared_ptr<const Grants>> {
-    return std::shared_ptr<const Grants>();
-  };
-  config.findService = [&f](std::string_view name) -> const CommandTable* {
-    return name == "opener" ? &f.opener : nullptr;
-  };
-  auto bridge = std::make_shared<Bridge>(std::move(config));
-  int answered = 0;
-  for (auto _ : state) {
-    SchemeRequest request = schemeCall();
-    request.path = "/plugin%3Aopener%7Copen_url";
-    request.body = R"({"url":"https://127.0.0.1:18443/api/mail/connect/x","with":"inAppBrowser"})";
-    bridge->onSchemeRequest(f.view, std::move(request), [&](const SchemeResponse& response) {
-      answered += response.status == 200 && response.body.compare("true") == 0;
-    });
-  }
-  if (answered != state.iterations()) state.SkipWithError("a call was not answered with true");
-}
-BENCHMARK(BM_SchemeCallWithArguments);
 
 std::string postedCall() {
   return R"({"cmd":"plugin:notification|is_permission_granted","callback":3141592653,"error":2718281828,)"

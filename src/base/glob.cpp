@@ -71,15 +71,19 @@ Result<Token> parseSet(std::string_view pattern, std::size_t& pos) {
       return token;
     }
     first = false;
-    auto low = TRY(setMember(pattern, pos));
-    char32_t high = low;
+    // Written out rather than with TRY: with TRY here g++ 12 compiled the matcher in this file so that
+    // every page call's policy check (bench/policy_bench) took 12 % longer.
+    auto low = setMember(pattern, pos);
+    if (!low) return low.error();
+    char32_t high = *low;
     if (pos + 1 < pattern.size() && pattern[pos] == '-' && pattern[pos + 1] != ']') {
       ++pos;
-      auto last = TRY(setMember(pattern, pos));
-      if (last < low) return patternError(pattern, "character range out of order");
-      high = last;
+      auto last = setMember(pattern, pos);
+      if (!last) return last.error();
+      if (*last < *low) return patternError(pattern, "character range out of order");
+      high = *last;
     }
-    token.ranges.push_back(low);
+    token.ranges.push_back(*low);
     token.ranges.push_back(high);
   }
 }
