@@ -68,8 +68,12 @@ class UpdaterCheck : public ::testing::Test {
     return state;
   }
 
+  // A bundle of the test's own, never the machine's /opt/Halvex: an installed package marks that one as
+  // its own, and the check then asks for the package.
+  static std::filesystem::path bundleExecutable() { return dir_->path() / "Halvex" / "halvex"; }
+
   Result<std::optional<Update>> check(UpdaterState state, std::string_view current = "1.4.0",
-                                      const std::filesystem::path& executable = "/opt/Halvex/halvex") {
+                                      const std::filesystem::path& executable = bundleExecutable()) {
     auto updater = TRY(Updater::make(std::move(state), *base::parseVersion(current), executable));
     return updater.check();
   }
@@ -96,7 +100,7 @@ TEST_F(UpdaterCheck, a_newer_release_is_offered_with_its_download_for_this_platf
   EXPECT_EQ(update.notes, "Notes of v1.5.0");
   EXPECT_EQ(update.pubDate, "2026-12-01T10:00:00Z");
   EXPECT_EQ(update.target, "linux");
-  EXPECT_EQ(update.bundlePath, "/opt/Halvex");
+  EXPECT_EQ(update.bundlePath, dir_->path() / "Halvex");
   EXPECT_EQ(update.rawJson["version"], "v1.5.0");
 }
 
@@ -392,7 +396,7 @@ TEST_F(UpdaterCheck, a_stalled_or_vast_feed_ends_at_its_time_out_or_headers) {
 }
 
 TEST_F(UpdaterCheck, making_an_updater_needs_endpoints_and_an_executable_path) {
-  auto noEndpoints = Updater::make(stateFor({}), *base::parseVersion("1.4.0"), "/opt/Halvex/halvex");
+  auto noEndpoints = Updater::make(stateFor({}), *base::parseVersion("1.4.0"), bundleExecutable());
   ASSERT_FALSE(noEndpoints.ok());
   EXPECT_EQ(noEndpoints.error().message, "Updater does not have any endpoints set.");
 
