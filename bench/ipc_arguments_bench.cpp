@@ -10,6 +10,7 @@
 
 #include "ipc/bridge.h"
 #include "ipc/fake_webview_for_tests.h"
+#include "scheme_call.h"
 #include "services/command_table.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using namespace halvex;
 using namespace halvex::ipc;
 
-constexpr const char* kKey = "abcdeABCDE0123456789";
+using bench::kInvokeKey;
 
 struct OpenUrlArgs {
   std::string url;
@@ -42,18 +43,8 @@ const services::CommandRows<int>& openerRows() {
 }
 
 SchemeRequest openUrlCall() {
-  SchemeRequest request;
-  request.method = "POST";
-  request.path = "/plugin%3Aopener%7Copen_url";
-  request.headers = {{"Content-Type", "application/json"},
-                     {"Bridge-Invoke-Key", kKey},
-                     {"Origin", "https://127.0.0.1:18443"},
-                     {"Bridge-Callback", "3141592653"},
-                     {"Bridge-Error", "2718281828"},
-                     {"Accept", "*/*"},
-                     {"User-Agent", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15"}};
-  request.body = R"({"url":"https://127.0.0.1:18443/api/mail/connect/x","with":"inAppBrowser"})";
-  return request;
+  return bench::schemeCall("/plugin%3Aopener%7Copen_url",
+                           R"({"url":"https://127.0.0.1:18443/api/mail/connect/x","with":"inAppBrowser"})");
 }
 
 // The built-in policy refuses opener calls from this page, so the access check is a stand-in that allows
@@ -61,7 +52,7 @@ SchemeRequest openUrlCall() {
 void BM_SchemeCallWithArguments(benchmark::State& state) {
   const CommandTable opener = services::bindCommands(openerRows(), std::make_shared<int>(0));
   BridgeConfig config;
-  config.invokeKey = kKey;
+  config.invokeKey = kInvokeKey;
   config.checkAccess = [](const std::string&, const std::string&, const std::string&,
                           const url::Url&) -> Result<std::shared_ptr<const Grants>> {
     return std::shared_ptr<const Grants>();

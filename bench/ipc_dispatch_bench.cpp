@@ -16,19 +16,20 @@
 #include "ipc/bridge.h"
 #include "ipc/channel.h"
 #include "ipc/fake_webview_for_tests.h"
+#include "scheme_call.h"
 
 namespace {
 
 using namespace halvex;
 using namespace halvex::ipc;
 
-constexpr const char* kKey = "abcdeABCDE0123456789";
+using bench::kInvokeKey;
 
 struct Fixture {
   Fixture() {
     notification.add("is_permission_granted", [](Request, Responder responder) { responder.resolve(true); });
     BridgeConfig config;
-    config.invokeKey = kKey;
+    config.invokeKey = kInvokeKey;
     config.checkAccess = [this](const std::string& command, const std::string& window,
                                 const std::string& webview,
                                 const url::Url& origin) -> Result<std::shared_ptr<const Grants>> {
@@ -50,18 +51,7 @@ struct Fixture {
 };
 
 SchemeRequest schemeCall() {
-  SchemeRequest request;
-  request.method = "POST";
-  request.path = "/plugin%3Anotification%7Cis_permission_granted";
-  request.headers = {{"Content-Type", "application/json"},
-                     {"Bridge-Invoke-Key", kKey},
-                     {"Origin", "https://127.0.0.1:18443"},
-                     {"Bridge-Callback", "3141592653"},
-                     {"Bridge-Error", "2718281828"},
-                     {"Accept", "*/*"},
-                     {"User-Agent", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15"}};
-  request.body = "{}";
-  return request;
+  return bench::schemeCall("/plugin%3Anotification%7Cis_permission_granted", "{}");
 }
 
 void BM_SchemeFloor(benchmark::State& state) {

@@ -47,8 +47,8 @@ SpellChecking::SpellChecking(WebKitWebContext* context) : context_(context) {
 }
 
 SpellChecking::~SpellChecking() {
+  // The search's future waits for its thread when it goes; a deferred one that never ran stays unrun.
   if (deadline_ != 0) g_source_remove(deadline_);
-  if (languages_.valid()) languages_.wait();
 }
 
 void SpellChecking::pageCommitted() {

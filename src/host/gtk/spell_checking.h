@@ -20,7 +20,7 @@ class SpellChecking {
  public:
   // Starts looking for the dictionaries of the user's languages. `context` outlives this object.
   explicit SpellChecking(WebKitWebContext* context);
-  // Waits for the search to end.
+  // Waits for a running search to end.
   ~SpellChecking();
   SpellChecking(const SpellChecking&) = delete;
   SpellChecking& operator=(const SpellChecking&) = delete;

@@ -35,15 +35,6 @@ Result<void> checkLength(const Json& value, std::string_view key) {
   return {};
 }
 
-template <class T>
-struct ValueType {
-  using type = T;
-};
-template <class T>
-struct ValueType<std::optional<T>> {
-  using type = T;
-};
-
 // Reads `key` into `member` as decodeJson reads its type. Absent: the default stays; so does null when
 // `nullIsAbsent` (the optional texts), and elsewhere null is a value of the wrong type, as for any field with
 // a default.
@@ -52,7 +43,7 @@ base::FieldCodec<Record, Json> read(Member Record::*member, std::string_view key
   return base::customField<Record, Json>(key, [member, key, nullIsAbsent](const Json& value, Record& record) {
     if (nullIsAbsent && value.is_null()) return Result<void>();
     if (auto r = checkLength(value, key); !r) return r;
-    auto decoded = ipc::decodeJson<typename ValueType<Member>::type>(value);
+    auto decoded = ipc::decodeJson<typename ipc::MemberValue<Member>::type>(value);
     if (!decoded) return Result<void>(forField(decoded.error(), key));
     record.*member = std::move(*decoded);
     return Result<void>();

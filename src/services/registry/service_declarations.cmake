@@ -102,13 +102,7 @@ ${records}  return records;
 
 }  // namespace halvex::services
 ")
-  # Written only when it changes, so that a new configure run rebuilds nothing.
-  if(EXISTS ${ARG_OUTPUT})
-    file(READ ${ARG_OUTPUT} previous)
-  endif()
-  if(NOT previous STREQUAL source)
-    file(WRITE ${ARG_OUTPUT} "${source}")
-  endif()
+  halvex_write_if_changed(${ARG_OUTPUT} "${source}")
   get_property(platform GLOBAL PROPERTY halvex_service_platform_libraries)
   set(shipped_service_libraries ${libraries} PARENT_SCOPE)
   set(shipped_service_platform_libraries ${platform} PARENT_SCOPE)
